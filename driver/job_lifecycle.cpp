@@ -48,6 +48,12 @@ bool recover_paused(JOB& job) {
 }  // namespace
 
 void prepare_job(JOB& job) {
+  // What the container planted in the client's place is no job to run,
+  // least of all alone, as if no client were there.
+  if (job.runtime->init_data_refused()) {
+    std::fputs("init_data.xml in the slot is not the client's file; the job ends\n", stderr);
+    job.runtime->finish(1);
+  }
   if (parse_config(job.config_file, job.config, job.config_file_named) != 0) {
     std::fputs("can't parse config file\n", stderr);
     job.runtime->exit(1);
@@ -272,7 +278,9 @@ int run_quayside(const std::vector<std::string>& arguments) {
     std::fputs("the engine's shell does not see the slot directory as its working directory (a slot on a share or "
                "on a drive WSL does not mount?): the slot can't be mounted into the container\n",
                stderr);
-    finish_job(job, 1);
+    // No container of this job can exist where the slot can't be mounted:
+    // there is no log to copy and nothing to clean up.
+    job.runtime->finish(1);
   }
   job.engine_ready = true;
   // A quit, an abort or the client's loss while a command runs gives that

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/streams.h"
+#include "runtime/client_runtime.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ class CorvoRuntime final : public JobRuntime {
  public:
   bool standalone() override { return corvo_standalone() != 0; }
   void copy_init_data(INIT_DATA& data) override { corvo_copy_init_data(data); }
+  bool init_data_refused() override { return client_runtime().init_data_was_refused(); }
   int open_sporadic_files(const char* directory) override { return corvo_open_sporadic_files(directory); }
   CLIENT_STATUS client_status() override {
     CLIENT_STATUS status;

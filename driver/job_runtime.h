@@ -17,6 +17,9 @@ class JobRuntime {
   // The client's init data; without a client, what the slot's
   // init_data.xml holds, if anything.
   virtual void copy_init_data(INIT_DATA& data) = 0;
+  // Whether the slot's init_data.xml was refused unread: no regular file
+  // (a link, a FIFO, a device) or far too large. Start-up said why.
+  virtual bool init_data_refused() = 0;
   // Opens the sporadic job's state files in directory. 0 or a result code.
   virtual int open_sporadic_files(const char* directory) = 0;
 

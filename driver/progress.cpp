@@ -8,6 +8,21 @@
 #include "lib/text_util.h"
 #include "platform/files.h"
 
+namespace {
+
+constexpr const char* kCountBeyondReason =
+    "CPU time: the engine's count of the container's CPU time grew by more than the job's CPUs can run in the "
+    "time; that growth is not credited";
+
+// The most CPU time the job's CPUs can run in the stretch just reported,
+// with room for the engine's count and this clock not to agree exactly.
+double most_cpu_seconds(const JOB& job) {
+  double cpus = job.init_data.ncpus > 0 ? job.init_data.ncpus : 1;
+  return cpus * (job.running_seconds * 1.05 + 2);
+}
+
+}  // namespace
+
 void report_progress(JOB& job) {
   CONTAINER_STATS stats;
   int result = get_container_stats(job, stats);
@@ -31,8 +46,17 @@ void report_progress(JOB& job) {
   if (result == 0 && stats.cpu_seconds >= 0) {
     if (job.last_cpu_seconds >= 0) {
       // A count that went back belongs to a container started afresh.
-      credit = stats.cpu_seconds >= job.last_cpu_seconds ? stats.cpu_seconds - job.last_cpu_seconds
-                                                         : stats.cpu_seconds;
+      double grown = stats.cpu_seconds >= job.last_cpu_seconds ? stats.cpu_seconds - job.last_cpu_seconds
+                                                               : stats.cpu_seconds;
+      // No more than the job's CPUs could run in the time: a count beyond
+      // it (a broken or hostile engine's) is no count, and the stretch is
+      // credited by the rate as without one.
+      if (grown <= most_cpu_seconds(job)) {
+        credit = grown;
+      } else if (job.said_once.insert(kCountBeyondReason).second) {
+        std::fprintf(stderr, "%s (it grew by %g s in %.1f s with %g CPUs)\n", kCountBeyondReason, grown,
+                     job.running_seconds, job.init_data.ncpus);
+      }
     }
     job.last_cpu_seconds = stats.cpu_seconds;
   } else {

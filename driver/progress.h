@@ -9,7 +9,9 @@
 // since the last report) to the job's CPU time, and sends CPU time,
 // fraction done and working set to the client. Without figures the job is
 // taken to use all its CPUs and 100 MB; a container that has gone is
-// credited nothing.
+// credited nothing. Where the engine counts the CPU time, what the count
+// grew by is credited, unless it is more than the job's CPUs could run in
+// the time: then the rate is, and the log says so once.
 void report_progress(JOB& job);
 
 // The number the job wrote into "fraction_done", clamped to 0 to 1; 0 when

@@ -76,3 +76,40 @@ TEST_F(ProgressTest, DockerCountsCpuTimeOutsideItsReplies) {
     EXPECT_NEAR(job.cpu_time - before, c.credit, 1e-9) << c.name;
   }
 }
+
+// A service socket or an engine that answers a count no CPUs could reach:
+// the growth is not credited, the stretch goes by the rate, the log says
+// so once, and an honest count afterwards is credited again.
+TEST_F(ProgressTest, ACountBeyondWhatTheCpusCanRunIsNotCredited) {
+  FakeRunner docker(ENGINE_DOCKER);
+  job.engine = &docker;
+  job.init_data.ncpus = 2.0;
+  struct {
+    const char* name;
+    double counter;
+    double running_seconds;
+    double credit;
+  } cases[] = {
+      {"the first count: the rate", 100.0, 10, 10},
+      {"grew by 1e30 s: the rate", 1e30, 10, 10},
+      {"grew by 1e30 s again: the rate", 2e30, 10, 10},
+      {"went back to an honest count beyond the time: the rate", 5000.0, 10, 10},
+      {"grew by 19 s in 10 s on 2 CPUs: credited", 5019.0, 10, 19},
+      {"grew by 27 s in 10 s on 2 CPUs: the rate", 5046.0, 10, 10},
+      {"a count grown by nothing", 5046.0, 10, 0},
+  };
+  StderrCapture log;
+  for (const auto& c : cases) {
+    docker.reply("stats", {"100.00% 1MiB / 1GiB\n"});
+    docker.cpu_counter = c.counter;
+    job.running_seconds = c.running_seconds;
+    double before = job.cpu_time;
+    report_progress(job);
+    EXPECT_NEAR(job.cpu_time - before, c.credit, 1e-9) << c.name;
+  }
+  std::string text = log.text();
+  std::size_t said = text.find("that growth is not credited");
+  ASSERT_NE(said, std::string::npos) << text;
+  EXPECT_EQ(text.find("that growth is not credited", said + 1), std::string::npos) << "said more than once:\n" << text;
+  EXPECT_LT(job.cpu_time, 1000) << "credited " << job.cpu_time;
+}

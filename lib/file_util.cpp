@@ -73,6 +73,16 @@ std::FILE* open_file_retry(const std::string& path, const char* mode, Clock& clo
   return stream;
 }
 
+platform::SlotRead read_slot_file_retry(const std::string& path, std::size_t max_bytes, std::string& text,
+                                        Clock& clock) {
+  platform::SlotRead read = platform::SlotRead::failed;
+  retry_for_five_seconds(clock, [&] {
+    read = platform::read_slot_file(path, max_bytes, text);
+    return read != platform::SlotRead::failed;
+  });
+  return read;
+}
+
 bool read_whole_file(const std::string& path, std::string& text) {
   std::FILE* file = platform::open_file_shared(path, "rb");
   if (file == nullptr) return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/clock.h"
+#include "platform/files.h"
 
 bool path_exists(const std::string& path);
 bool path_is_directory(const std::string& path);
@@ -31,6 +32,11 @@ int delete_file_retry(const std::string& path, Clock& clock = system_clock());
 // container's). Returns the stream of
 // the last attempt, or null; the caller closes it.
 std::FILE* open_file_retry(const std::string& path, const char* mode, Clock& clock = system_clock());
+
+// Reads a slot file whole as platform::read_slot_file does, a read that
+// failed (not a missing, planted or oversized file) tried again as above.
+platform::SlotRead read_slot_file_retry(const std::string& path, std::size_t max_bytes, std::string& text,
+                                        Clock& clock = system_clock());
 
 // Writes text into a fresh file beside path and renames it over path
 // (platform::replace_file_with), retrying as delete_file_retry does while

@@ -68,8 +68,25 @@ const char* now_text() { return time_text(now_seconds(), false); }
 
 }  // namespace
 
+namespace {
+
+int parse_init_data(TEXT_SOURCE& source, INIT_DATA& data);
+
+}  // namespace
+
 int parse_init_data_file(std::FILE* file, INIT_DATA& data) {
   TEXT_SOURCE source(file);
+  return parse_init_data(source, data);
+}
+
+int parse_init_data_text(const std::string& text, INIT_DATA& data) {
+  TEXT_SOURCE source(text.c_str());
+  return parse_init_data(source, data);
+}
+
+namespace {
+
+int parse_init_data(TEXT_SOURCE& source, INIT_DATA& data) {
   XML_READER reader(&source);
   if (!reader.expect_root("app_init_data")) {
     std::fprintf(stderr, "%s: no start tag in app init data\n", now_text());
@@ -109,3 +126,5 @@ int parse_init_data_file(std::FILE* file, INIT_DATA& data) {
     }
   }
 }
+
+}  // namespace

@@ -4,6 +4,7 @@
 // copy. Copies are deep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -75,3 +76,10 @@ struct INIT_DATA {
 // RC_XML_UNEXPECTED (no root, or no end tag: the fields read so far stay),
 // or the failure of the global preferences or project preferences.
 int parse_init_data_file(std::FILE* file, INIT_DATA& data);
+
+// The same, from the file's text read whole (up to its first NUL byte).
+int parse_init_data_text(const std::string& text, INIT_DATA& data);
+
+// The most of init_data.xml that is read: a client's is a few tens of
+// kilobytes, project preferences included.
+constexpr std::size_t kInitDataLimit = 16 << 20;

@@ -55,6 +55,9 @@ class ClientRuntime {
 
   // What start-up found; fixed before the timer thread starts.
   bool is_standalone() const { return standalone; }
+  // Whether init_data.xml stands in the slot but is no regular file of a
+  // sane size (the container may have planted it): it was not read.
+  bool init_data_was_refused() const { return init_data_refused; }
   const INIT_DATA& job_init_data() const { return init_data; }
 
   // The timer thread's tick, every 100 ms (timer.cpp); tests call it
@@ -103,6 +106,7 @@ class ClientRuntime {
   Clock& clock;
   RUNTIME_OPTIONS options;
   bool standalone = true;
+  bool init_data_refused = false;
   EXCLUSIVE_FILE_LOCK slot_lock;  // main thread: taken at start-up, let go at the end
   INIT_DATA init_data;
   SHM_AREA* shm = nullptr;

@@ -7,11 +7,14 @@
 #include <cstring>
 
 #include "lib/file_util.h"
+#include "lib/init_data.h"
 #include "lib/result_codes.h"
+#include "lib/text_source.h"
 #include "lib/xml_scan.h"
 #include "platform/client_install.h"
 #include "platform/crash_report.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/streams.h"
 
 namespace {
@@ -77,13 +80,16 @@ int DIAGNOSTICS::setup(int flags_word, const char* out_base, const char* err_bas
 }
 
 void DIAGNOSTICS::read_client_settings() {
-  std::FILE* file = std::fopen("init_data.xml", "r");
-  if (file != nullptr) {
+  // Read as start-up reads it: a regular file only, bounded; what is not
+  // one is said there.
+  std::string text;
+  if (platform::read_slot_file("init_data.xml", kInitDataLimit, text) == platform::SlotRead::ok) {
+    TEXT_SOURCE file(text.c_str());
     char line[256];
     char host[256] = "";
     int port = 0;
     char value[4096];
-    while (std::fgets(line, sizeof line, file) != nullptr && std::strstr(line, "</app_init_data>") == nullptr) {
+    while (file.read_line(line, sizeof line) && std::strstr(line, "</app_init_data>") == nullptr) {
       if (std::strstr(line, "<corvo_dir>") != nullptr) {
         if (find_text_in_text(line, "<corvo_dir>", value, 4096)) corvo_dir = value;
       } else if (std::strstr(line, "<symstore>") != nullptr) {
@@ -98,7 +104,6 @@ void DIAGNOSTICS::read_client_settings() {
         if (errno != ERANGE && number >= INT_MIN && number <= INT_MAX) port = static_cast<int>(number);
       }
     }
-    std::fclose(file);
     if (use_proxy) proxy = limited(std::string(host) + ":" + std::to_string(port), 255);
   }
   install_dir = limited(platform::client_install_dir(), 4095);

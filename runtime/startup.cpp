@@ -110,13 +110,29 @@ void ClientRuntime::take_slot_lock() {
 int ClientRuntime::load_init_data() {
   init_data.project_preferences.reset();
   init_data.reset();
-  std::FILE* file = path_exists("init_data.xml") ? open_file_retry("init_data.xml", "r", clock) : nullptr;
-  if (file == nullptr) {
-    std::fprintf(stderr, "%s Can't open init data file - running in standalone mode\n", log_prefix());
-    return RC_FOPEN_FAILED;
+  init_data_refused = false;
+  // The container may have planted anything under this name: it is read
+  // only as a regular file, never through a link, and bounded.
+  std::string text;
+  switch (read_slot_file_retry("init_data.xml", kInitDataLimit, text, clock)) {
+    case platform::SlotRead::ok:
+      break;
+    case platform::SlotRead::missing:
+    case platform::SlotRead::failed:
+      std::fprintf(stderr, "%s Can't open init data file - running in standalone mode\n", log_prefix());
+      return RC_FOPEN_FAILED;
+    case platform::SlotRead::not_regular:
+      std::fprintf(stderr, "%s init_data.xml is not a regular file (a link, a FIFO or a device); it is not read\n",
+                   log_prefix());
+      init_data_refused = true;
+      return RC_FOPEN_FAILED;
+    case platform::SlotRead::too_large:
+      std::fprintf(stderr, "%s init_data.xml is larger than %zu MiB, far above any client's; it is not read\n",
+                   log_prefix(), kInitDataLimit >> 20);
+      init_data_refused = true;
+      return RC_FOPEN_FAILED;
   }
-  int result = parse_init_data_file(file, init_data);
-  std::fclose(file);
+  int result = parse_init_data_text(text, init_data);
   if (result != 0) {
     std::fprintf(stderr, "%s Can't parse init data file - running in standalone mode\n", log_prefix());
     return result;

@@ -104,6 +104,7 @@ struct JobEnded {
 class FakeRuntime final : public JobRuntime {
  public:
   bool standalone() override { return is_standalone; }
+  bool init_data_refused() override { return init_data_is_refused; }
   void copy_init_data(INIT_DATA& data) override { data = init_data; }
   int open_sporadic_files(const char* directory) override {
     sporadic_dir = directory;
@@ -139,6 +140,7 @@ class FakeRuntime final : public JobRuntime {
     double cpu_time, fraction_done, wss;
   };
   bool is_standalone = false;
+  bool init_data_is_refused = false;
   INIT_DATA init_data;
   std::string sporadic_dir;  // where the sporadic files were opened
   int sporadic_result = 0;

@@ -81,4 +81,27 @@ for planted in "link /dev/zero" "fifo" "big"; do
 done
 rm -f "$JOB_DIR/job.toml"
 
+# The client's init_data.xml, left by the container as a link or a FIFO:
+# refused unread (a link to /dev/zero would be read for ever, a FIFO
+# waited on), the run ends within seconds with a finish of 1, the engine
+# untouched.
+for planted in "link /dev/zero" "fifo" "big"; do
+  rm -f "$JOB_DIR/init_data.xml"
+  case "$planted" in
+    "link /dev/zero") ln -s /dev/zero "$JOB_DIR/init_data.xml"; said="init_data.xml is not a regular file" ;;
+    fifo) mkfifo "$JOB_DIR/init_data.xml"; said="init_data.xml is not a regular file" ;;
+    big) head -c 17000000 /dev/zero | tr '\0' ' ' > "$JOB_DIR/init_data.xml"; said="init_data.xml is larger than 16 MiB" ;;
+  esac
+  : > "$FAKE_ENGINE_LOG"
+  began=$(date +%s)
+  run_quayside
+  expect_eq "exit status with init_data.xml as a $planted" 1 "$status"
+  [ $(( $(date +%s) - began )) -le 20 ] || fail "the run with init_data.xml as a $planted took $(( $(date +%s) - began )) s"
+  expect_log_has "$said"
+  expect_log_has "init_data.xml in the slot is not the client's file; the job ends"
+  expect_eq "finish file with init_data.xml as a $planted" "1" "$(cat "$JOB_DIR/corvo_finish_called" 2>/dev/null)"
+  expect_eq "engine calls with init_data.xml as a $planted" "" "$(cat "$FAKE_ENGINE_LOG")"
+done
+rm -f "$JOB_DIR/init_data.xml"
+
 finish_test
