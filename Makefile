@@ -72,12 +72,14 @@ fuzz:
 
 # The engine channel's round trip against starting the engine per command,
 # the copy of a 100 MB container log (quayside's CPU time and memory),
-# suspend and resume on the real Podman engine, and the cost of watching a
+# a flooding engine tool's cost in memory, suspend and resume on the real
+# Podman engine, and the cost of watching a
 # running container on Podman and Docker.
 bench: build
 	$(BUILD)/bench_engine_round_trip 500
 	$(BUILD)/bench_log_copy 100
 	$(BUILD)/bench_init_data_read
+	$(BUILD)/bench_flood_memory 5
 	BUILD=$(abspath $(BUILD)) bench/suspend_latency.sh 5
 	BUILD=$(abspath $(BUILD)) bench/watch_cost.sh 50
 
@@ -86,6 +88,7 @@ bench-short: build engine-deps
 	$(BUILD)/bench_engine_round_trip 50
 	$(BUILD)/bench_log_copy 10
 	$(BUILD)/bench_init_data_read $(CURDIR)/tests/fixtures/init_data/full.xml 200
+	$(BUILD)/bench_flood_memory 1
 	BUILD=$(abspath $(BUILD)) bench/suspend_latency.sh 1
 	BUILD=$(abspath $(BUILD)) bench/watch_cost.sh 3
 

@@ -152,6 +152,7 @@ set(INSPECT_SOURCES
 
 set(BENCH_SOURCES
   bench/engine_round_trip.cpp
+  bench/flood_memory.cpp
   bench/init_data_read.cpp
   bench/log_copy.cpp
   bench/watch_cost.cpp
@@ -171,6 +172,7 @@ set(UNIT_TEST_SOURCES
   driver/job_config_test.cpp
   driver/job_lifecycle_test.cpp
   driver/job_names_test.cpp
+  driver/network_wait_test.cpp
   driver/prepare_job_test.cpp
   driver/progress_posix_test.cpp
   driver/progress_test.cpp
@@ -204,6 +206,7 @@ set(UNIT_TEST_SOURCES
   platform/local_socket_posix_test.cpp
   platform/platform_posix_test.cpp
   platform/platform_test.cpp
+  platform/program_run_posix_test.cpp
   platform/program_run_windows_test.cpp
   platform/shell_capture_posix_test.cpp
   platform/slot_files_posix_test.cpp

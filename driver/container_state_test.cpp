@@ -33,11 +33,13 @@ TEST_F(ContainerStateTest, WslcStateFromJson) {
     std::string log;
   } cases[] = {
       {{}, 0, CONTAINER_ABSENT, ""},
-      {{"{\"State\":\"running\",\"Status\":\"Up\"}\n"}, 0, CONTAINER_RUNNING, ""},
-      {{"{\"State\":\"exited\"}\n", "ignored\n"}, 0, CONTAINER_EXITED, ""},
-      {{"{\"Status\":\"Up\"}\n"}, -1, CONTAINER_ABSENT, "No State in {\"Status\":\"Up\"}\n\n"},
-      {{"{\"State\":3}\n"}, -1, CONTAINER_ABSENT, "No State in {\"State\":3}\n\n"},
-      {{"[1]\n"}, -1, CONTAINER_ABSENT, "No State in [1]\n\n"},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"State\":\"running\",\"Status\":\"Up\"}\n"}, 0, CONTAINER_RUNNING, ""},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"State\":\"exited\"}\n", "ignored\n"}, 0, CONTAINER_EXITED, ""},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"},
+       -1, CONTAINER_ABSENT, "No State in {\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n\n"},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"State\":3}\n"},
+       -1, CONTAINER_ABSENT, "No State in {\"Names\":\"corvo__proj__res_1\",\"State\":3}\n\n"},
+      {{"[1]\n"}, 0, CONTAINER_ABSENT, ""},
   };
   for (const auto& c : cases) {
     runner.reply("ps", c.reply);
@@ -146,13 +148,15 @@ TEST_F(ContainerStateTest, WslcPoll) {
     int exit_status;
     std::string log;
   } cases[] = {
-      {{"{\"Status\":\"Up 1 minute\"}\n"}, 0, POLL_RUNNING, 0, ""},
-      {{"{\"Status\":\"Exited (3) 1 second ago\"}\n"}, 0, POLL_EXITED, 3, ""},
-      {{"{\"Status\":\"Exited (x)\"}\n"}, 0, POLL_RUNNING, 0, ""},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up 1 minute\"}\n"}, 0, POLL_RUNNING, 0, ""},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (3) 1 second ago\"}\n"}, 0, POLL_EXITED, 3, ""},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (x)\"}\n"}, 0, POLL_RUNNING, 0, ""},
       {{}, 0, POLL_FAILED, 0, ""},
       {{}, -1, POLL_FAILED, 0, "poll: ps command failed\n"},
-      {{"{\"State\":\"running\"}\n"}, 0, POLL_FAILED, 0, "No Status in {\"State\":\"running\"}\n\n"},
-      {{"{\"Status\":null}\n"}, 0, POLL_FAILED, 0, "No Status in {\"Status\":null}\n\n"},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"State\":\"running\"}\n"},
+       0, POLL_FAILED, 0, "No Status in {\"Names\":\"corvo__proj__res_1\",\"State\":\"running\"}\n\n"},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":null}\n"},
+       0, POLL_FAILED, 0, "No Status in {\"Names\":\"corvo__proj__res_1\",\"Status\":null}\n\n"},
   };
   for (const auto& c : cases) {
     job.container_exit_status = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/result_codes.h"
+#include "platform/terminal_text.h"
 
 EngineReply call_engine(JOB& job, const EngineCommand& command, bool show) {
   std::vector<std::string> lines;
@@ -28,7 +29,9 @@ EngineStep failed_step(const EngineReply& reply) {
 
 void print_command_output(const char* name, const std::vector<std::string>& lines) {
   std::fprintf(stderr, "Output from '%s' command:\n", name);
-  for (const auto& line : lines) std::fprintf(stderr, "   %s", line.c_str());
+  // The engine's words, escaped: they may hold anything the build's steps
+  // or the container printed.
+  for (const auto& line : lines) std::fprintf(stderr, "   %s", platform::escaped(line).c_str());
 }
 
 EngineStep container_op(JOB& job, const char* op) {

@@ -94,7 +94,7 @@ EngineStep build_image(JOB& job) {
       wait_for_network(job);
       continue;
     }
-    if (unreachable && !test_server_reachable()) {
+    if (unreachable && !test_server_reachable(job)) {
       if (job.verbose() >= 2) std::fputs("test server still unreachable; sleeping 10\n", stderr);
       job.clock->pause(10);
       continue;
@@ -137,7 +137,7 @@ EngineStep build_image(JOB& job) {
     EngineStep failure{-1, reply.outcome == EngineReply::Outcome::unreachable};
     if (failed && job.engine->dialect().says_network_lost(lines)) {
       if (job.verbose() >= 1) std::fputs("build cmd output indicates disconnection\n", stderr);
-      if (test_server_reachable()) {
+      if (test_server_reachable(job)) {
         if (job.verbose() >= 1) std::fputs("... but test server is reachable; quitting\n", stderr);
         return failure;
       }

@@ -16,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-Lines wslc_state(const char* state) { return {std::string("{\"State\":\"") + state + "\"}\n"}; }
+Lines wslc_state(const char* state) { return {std::string("{\"Names\":\"corvo__proj__res_1\",\"State\":\"") + state + "\"}\n"}; }
 
 const Lines kCleanup = {"logs corvo__proj__res_1", "container rm corvo__proj__res_1",
                         "image rm corvo__proj__wu"};
@@ -70,7 +70,7 @@ TEST_F(StartContainerTest, AContainerFoundExitedIsFinishedUnlessItWasKilled) {
   for (const auto& c : cases) {
     runner.commands.clear();
     runner.reply("ps", wslc_state("exited"));
-    runner.reply("ps", {std::string("{\"State\":\"exited\",\"Status\":\"") + c.status + "\"}\n"});
+    runner.reply("ps", {std::string("{\"Names\":\"corvo__proj__res_1\",\"State\":\"exited\",\"Status\":\"") + c.status + "\"}\n"});
     StderrCapture log;
     try {
       start_container(job);
@@ -192,9 +192,9 @@ TEST_F(MainLoopTest, PollsEveryTenthTickAndFinishesWithTheExitStatus) {
   job.init_data.ncpus = 2.0;
   job.cpu_time = 100;
   write_file("fraction_done", "0.25\n");
-  runner.reply("ps", {"{\"Status\":\"Up\"}\n"});
-  runner.reply("ps", {"{\"Status\":\"Up\"}\n"});
-  runner.reply("ps", {"{\"Status\":\"Exited (3) now\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (3) now\"}\n"});
   JobEnded end = run_to_end();
   EXPECT_TRUE(end.finished);
   EXPECT_EQ(end.code, 3);
@@ -245,8 +245,8 @@ TEST_F(MainLoopTest, AnEngineBackWithinThirtySecondsIsRiddenOut) {
   job.config.verbose = 0;
   const std::string ps = "ps --all --filter \"name=corvo__proj__res_1\" --format json";
   for (int i = 0; i < 5; ++i) runner.reply("ps", {}, -107);
-  runner.reply("ps", {"{\"Status\":\"Up\"}\n"});
-  runner.reply("ps", {"{\"Status\":\"Exited (0) now\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (0) now\"}\n"});
   JobEnded end = run_to_end();
   EXPECT_TRUE(end.finished);
   EXPECT_EQ(end.code, 0);
@@ -279,7 +279,7 @@ TEST_F(MainLoopTest, SuspendPausesOnceAndResumeUnpausesWithoutReports) {
   for (int i = 0; i < 10; ++i) runtime.statuses.push_back(suspended);
   runtime.statuses.push_back(running);
   runtime.statuses.push_back(quitting);
-  for (int i = 0; i < 2; ++i) runner.reply("ps", {"{\"Status\":\"Up\"}\n"});
+  for (int i = 0; i < 2; ++i) runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
   StderrCapture log;
   try {
     run_main_loop(job);
@@ -298,7 +298,7 @@ TEST_F(MainLoopTest, ASuspendAfterTheContainerExitedFinishesTheJob) {
   job.config.verbose = 0;
   runtime.status.is_suspended = 1;
   runner.reply("pause", {"Error: container corvo__proj__res_1 is not running\n"}, 0, 125);
-  runner.reply("ps", {"{\"Status\":\"Exited (0) now\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (0) now\"}\n"});
   JobEnded end = run_to_end();
   EXPECT_TRUE(end.finished);
   EXPECT_EQ(end.code, 0);
@@ -310,9 +310,9 @@ TEST_F(MainLoopTest, ASuspendWhileTheEngineStallsIsAppliedWhenItAnswers) {
   job.config.verbose = 0;
   runtime.status.is_suspended = 1;
   runner.reply("pause", {}, -102);
-  runner.reply("ps", {"{\"Status\":\"Up\"}\n"});
-  runner.reply("ps", {"{\"Status\":\"Up\"}\n"});
-  runner.reply("ps", {"{\"Status\":\"Exited (0) now\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
+  runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (0) now\"}\n"});
   JobEnded end = run_to_end();
   EXPECT_TRUE(end.finished);
   // The pause that failed, then the one that worked; none after it.

@@ -1,5 +1,6 @@
 #include "engine/docker_conn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -61,8 +62,14 @@ std::function<bool()> DOCKER_CONN::request_check() const {
 int DOCKER_CONN::run_engine_command(const EngineCommand& command, std::vector<std::string>& lines, bool show,
                                     int& exit_status) {
   std::string output;
-  int result = stream_engine_command(command, [&](std::string_view bytes) { output.append(bytes); }, show,
-                                     exit_status);
+  // Kept whole, so bounded: past the limit the command is given up, and
+  // what pours in meanwhile is not kept.
+  int result = run(
+      command,
+      [&](std::string_view bytes) {
+        output.append(bytes.substr(0, kReplyByteLimit - std::min(kReplyByteLimit, output.size())));
+      },
+      show, exit_status, kReplyByteLimit);
   // The shell's output of a failure may be cut anywhere: the caller's lines
   // stay as they were.
   if (result != 0 && (transport_ == nullptr || !transport_->keeps_output_of_failures())) return result;
@@ -79,13 +86,19 @@ int DOCKER_CONN::run_engine_command(const EngineCommand& command, std::vector<st
 
 int DOCKER_CONN::stream_engine_command(const EngineCommand& command, const OutputSink& sink, bool show,
                                        int& exit_status) {
+  return run(command, sink, show, exit_status, 0);
+}
+
+int DOCKER_CONN::run(const EngineCommand& command, const OutputSink& sink, bool show, int& exit_status,
+                     std::size_t byte_limit) {
   const char* name = engine_program_name(engine);
   if (show) {
-    std::fprintf(stderr, "running docker command: %s\n", render_posix(command).c_str());
+    std::string text = transport_ != nullptr ? transport_->shown(command) : render_posix(command);
+    std::fprintf(stderr, "running docker command: %s\n", text.c_str());
     std::fprintf(stderr, "program: %s\n", name);
   }
   exit_status = -1;
-  ReplyLimits limits{reply_limit, command.deadline(), request_check()};
+  ReplyLimits limits{reply_limit, command.deadline(), request_check(), byte_limit};
   if (command.has_nul()) {
     std::fputs("engine command holds a NUL byte\n", stderr);
     return -1;

@@ -14,6 +14,10 @@
 #include "lib/wsl_distro.h"
 
 struct DOCKER_CONN final : EngineRunner {
+  // The most a kept reply may hold: a listing of every image or container
+  // of a busy machine is well below it.
+  static constexpr std::size_t kReplyByteLimit = 4 << 20;
+
   ENGINE_TYPE engine = ENGINE_UNKNOWN;
   double reply_limit = 600;       // seconds of silence before a reply is given up
   Clock* clock = &system_clock(); // the time every command's limits are kept on; set before set-up
@@ -39,7 +43,8 @@ struct DOCKER_CONN final : EngineRunner {
   // set-up: RC_CONNECT_FAILED. A word holding a NUL byte can't be handed
   // on: -1 after "engine command holds a NUL byte", nothing is run. With
   // show the command is printed first, and after it the output ("command
-  // output:").
+  // output:"). Output past kReplyByteLimit gives the command up
+  // (RC_READ_FAILED, the engine's fault): no query's answer is that long.
   using EngineRunner::run_engine_command;
   int run_engine_command(const EngineCommand& command, std::vector<std::string>& lines, bool show,
                          int& exit_status) override;
@@ -68,6 +73,9 @@ struct DOCKER_CONN final : EngineRunner {
 
  private:
   std::function<int()> requests_;
+  // Runs the command, its output past byte_limit (0: none) given up.
+  int run(const EngineCommand& command, const OutputSink& sink, bool show, int& exit_status,
+          std::size_t byte_limit);
   // True while the source tells a request; null without a source.
   std::function<bool()> request_check() const;
   std::unique_ptr<EngineTransport> transport_;

@@ -74,6 +74,16 @@ TEST(EngineReply, ABuildsOutputTellsALostNetwork) {
   EXPECT_FALSE(dialect.says_refused({"error\n"}));
 }
 
+namespace {
+
+// A line of the WSL containers tool's "ps --format json": the name, then
+// the members given.
+std::string wslc_row(const std::string& name, const std::string& members) {
+  return "{\"Names\":\"" + name + "\"," + members + "}\n";
+}
+
+}  // namespace
+
 TEST(EngineDialect, EachEnginesPollReplyIsReadByItsOwnForm) {
   const std::string name = "corvo__proj__res_1";
   struct {
@@ -88,9 +98,21 @@ TEST(EngineDialect, EachEnginesPollReplyIsReadByItsOwnForm) {
       {"another container's line", ENGINE_PODMAN, {name + "0|Exited (9) now\n"}, POLL_FAILED, 0},
       {"an unreadable code", ENGINE_DOCKER, {name + "|Exited (oops)\n"}, POLL_FAILED, 0},
       {"nothing listed", ENGINE_DOCKER, {}, POLL_FAILED, 0},
-      {"the tool, up", ENGINE_WSLC, {"{\"Status\":\"Up 1 minute\"}\n"}, POLL_RUNNING, 0},
-      {"the tool, exited", ENGINE_WSLC, {"{\"Status\":\"Exited (3) 1 second ago\"}\n"}, POLL_EXITED, 3},
-      {"the tool, no status", ENGINE_WSLC, {"{\"State\":\"running\"}\n"}, POLL_FAILED, 0},
+      {"the tool, up", ENGINE_WSLC, {wslc_row(name, "\"Status\":\"Up 1 minute\"")}, POLL_RUNNING, 0},
+      {"the tool, exited", ENGINE_WSLC, {wslc_row(name, "\"Status\":\"Exited (3) 1 second ago\"")}, POLL_EXITED, 3},
+      {"the tool, no status", ENGINE_WSLC, {wslc_row(name, "\"State\":\"running\"")}, POLL_FAILED, 0},
+      // The tool's filter matches names that hold ours: a longer name's row
+      // comes first, or alone.
+      {"the tool, a longer name first", ENGINE_WSLC,
+       {wslc_row(name + "0", "\"Status\":\"Exited (9) now\""), wslc_row(name, "\"Status\":\"Up 2 s\"")},
+       POLL_RUNNING, 0},
+      {"the tool, a longer name only", ENGINE_WSLC, {wslc_row(name + "0", "\"Status\":\"Exited (9) now\"")},
+       POLL_FAILED, 0},
+      {"the tool, a document without a name", ENGINE_WSLC, {"{\"Status\":\"Exited (9) now\"}\n"}, POLL_FAILED, 0},
+      {"the tool, names in a list", ENGINE_WSLC,
+       {"{\"Names\":[\"other\",\"" + name + "\"],\"Status\":\"Exited (4) now\"}\n"}, POLL_EXITED, 4},
+      {"the tool, one line no document", ENGINE_WSLC, {wslc_row(name + "0", "\"Status\":\"Up\""), "\x1b[2J\n"},
+       POLL_FAILED, 0},
   };
   for (const auto& c : cases) {
     int exit_code = 0;
@@ -119,8 +141,15 @@ TEST(EngineDialect, EachEnginesStateReplyIsReadByItsOwnForm) {
       {"Docker, paused", ENGINE_DOCKER, {name + "|Up 2 minutes (Paused)\n"}, 0, CONTAINER_PAUSED},
       {"Podman, created", ENGINE_PODMAN, {name + "|Created\n"}, 0, CONTAINER_CREATED},
       {"Docker, a longer name only", ENGINE_DOCKER, {name + "0|Up\n"}, 0, CONTAINER_ABSENT},
-      {"the tool, running", ENGINE_WSLC, {"{\"State\":\"running\"}\n"}, 0, CONTAINER_RUNNING},
-      {"the tool, no state", ENGINE_WSLC, {"{\"Status\":\"Up\"}\n"}, -1, CONTAINER_ABSENT},
+      {"the tool, running", ENGINE_WSLC, {wslc_row(name, "\"State\":\"running\"")}, 0, CONTAINER_RUNNING},
+      {"the tool, no state", ENGINE_WSLC, {wslc_row(name, "\"Status\":\"Up\"")}, -1, CONTAINER_ABSENT},
+      {"the tool, a longer name first", ENGINE_WSLC,
+       {wslc_row(name + "0", "\"State\":\"running\""), wslc_row(name, "\"State\":\"paused\"")}, 0,
+       CONTAINER_PAUSED},
+      {"the tool, a longer name only", ENGINE_WSLC, {wslc_row(name + "0", "\"State\":\"running\"")}, 0,
+       CONTAINER_ABSENT},
+      {"the tool, names joined by commas", ENGINE_WSLC,
+       {"{\"Names\":\"x," + name + "\",\"State\":\"exited\"}\n"}, 0, CONTAINER_EXITED},
       {"the tool, not a document", ENGINE_WSLC, {"Up\n"}, -1, CONTAINER_ABSENT},
   };
   for (const auto& c : cases) {
@@ -175,4 +204,22 @@ TEST(EngineDialect, EachEnginesStatsReplyIsReadByItsOwnForm) {
     }
     EXPECT_DOUBLE_EQ(cpu_seconds, c.cpu_seconds) << c.case_name;
   }
+}
+
+// What the tool printed is quoted in the log escaped, as the container's
+// output is on a terminal: no ESC, BEL or NUL reaches the log raw.
+TEST(EngineDialect, TheToolsTextIsQuotedEscaped) {
+  const std::string name = "corvo__proj__res_1";
+  const char hostile[] = "\x1b]0;owned\x07\x1b[2J\0\x9b" "31m\n";
+  Lines reply{std::string(hostile, sizeof hostile - 1)};
+  StderrCapture log;
+  int exit_code = 0;
+  CONTAINER_STATE state;
+  EXPECT_EQ(engine_dialect(ENGINE_WSLC).read_poll(reply, name, exit_code), POLL_FAILED);
+  EXPECT_EQ(engine_dialect(ENGINE_WSLC).read_state(reply, name, state), -1);
+  std::string text = log.text();
+  EXPECT_NE(text.find("failed to parse ps output \\x1B]0;owned\\x07\\x1B[2J\\x00\\x9B31m\n: "), std::string::npos)
+      << text;
+  for (char raw : {'\x1b', '\x07', '\0', '\x9b'})
+    EXPECT_EQ(text.find(raw), std::string::npos) << "raw byte " << static_cast<int>(static_cast<unsigned char>(raw));
 }

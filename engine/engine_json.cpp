@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "platform/terminal_text.h"
+
 bool parse_json_line(const std::string& line, const char* failure_format, nlohmann::json& document) {
   try {
     document = nlohmann::json::parse(line);
     return true;
   } catch (const nlohmann::json::exception& error) {
-    std::fprintf(stderr, failure_format, line.c_str(), error.what());
+    // Both quote the engine's bytes, which may hold anything.
+    std::fprintf(stderr, failure_format, platform::escaped(line).c_str(), platform::escaped(error.what()).c_str());
     return false;
   }
 }

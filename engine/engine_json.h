@@ -6,7 +6,8 @@
 #include <string>
 
 // Parses line into document. On failure prints failure_format filled with
-// the line and the parser's message, and returns false.
+// the line and the parser's message, both escaped (platform::escaped), and
+// returns false.
 bool parse_json_line(const std::string& line, const char* failure_format, nlohmann::json& document);
 
 // The string value of key in an object; a value that is not a string counts

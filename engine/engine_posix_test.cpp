@@ -1,6 +1,7 @@
 // The direct path, with shell scripts as fake engines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -132,4 +133,49 @@ TEST_F(DirectPathTest, AProgramThatCantStartIsTriedWithPausesOnTheGivenClock) {
   EXPECT_EQ(run_direct(clock, {}, output, exit_status), RC_CONNECT_FAILED);
   EXPECT_EQ(clock.pauses, (std::vector<double>{0.25, 0.5, 0.75}));
   EXPECT_NE(log.text().find("(attempt 4 of 4)"), std::string::npos);
+}
+
+// What the tool prints is kept within the reply limit: a flood is given up
+// with a clear message and memory stays bounded; a helper that holds the
+// output after the tool's success neither delays nor fails the command.
+TEST_F(DirectPathTest, AFloodIsGivenUpAndAHelperHoldingTheOutputIsNoFailure) {
+  DOCKER_CONN connection;
+  connection.init_wslc();
+  Lines lines;
+  int status = 0;
+  fake_engine("exec yes '{\"Names\":\"c\",\"State\":\"running\"}'\n");
+  {
+    StderrCapture log;
+    EXPECT_EQ(connection.run_engine_command(EngineCommand{"ps"}, lines, false, status), RC_READ_FAILED);
+    EXPECT_NE(log.text().find("command given up: its output passed 4194304 bytes"), std::string::npos)
+        << log.text();
+  }
+  std::size_t kept = 0;
+  for (const auto& line : lines) kept += line.size();
+  EXPECT_LE(kept, DOCKER_CONN::kReplyByteLimit);
+  fake_engine("sleep 60 & echo 0123456789ab; exit 0\n");
+  auto start = std::chrono::steady_clock::now();
+  {
+    StderrCapture log;
+    EXPECT_EQ(connection.run_engine_command(EngineCommand{"create", "c"}, lines, false, status), 0) << log.text();
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(lines, (Lines{"0123456789ab\n"}));
+}
+
+// The log shows the words the tool gets: the slot by its full path.
+TEST_F(DirectPathTest, TheLogShowsTheWordsTheToolGets) {
+  fake_engine("exit 0\n");
+  DOCKER_CONN connection;
+  connection.init_wslc();
+  CommandWord mount{{{WordPart::slot_dir, ""}, {WordPart::quoted, "/"}, {WordPart::plain, ":"},
+                     {WordPart::quoted, "/app"}}};
+  EngineCommand command = EngineCommand{"create", "-v"}.add_word(mount);
+  Lines lines;
+  StderrCapture log;
+  connection.run_engine_command(command, lines, true);
+  std::string slot = std::filesystem::current_path().string();
+  EXPECT_NE(log.text().find("running docker command: create -v " + slot + "/:/app\n"), std::string::npos)
+      << log.text();
 }

@@ -24,6 +24,10 @@ class EngineTransport {
   virtual int run(const char* program, const EngineCommand& command, const ReplyLimits& limits,
                   const OutputSink& sink, int& exit_status) = 0;
 
+  // The command as the log shows it: the words as the engine's program
+  // gets them, each quoted as a POSIX shell would need it.
+  virtual std::string shown(const EngineCommand& command) const { return render_posix(command); }
+
   // Whether the output a failed run handed on is the program's own and may
   // be kept (the direct path's), or may be cut anywhere (the shell's).
   virtual bool keeps_output_of_failures() const = 0;

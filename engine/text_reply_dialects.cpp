@@ -7,6 +7,7 @@
 #include "engine/dialects.h"
 #include "engine/engine_json.h"
 #include "lib/text_util.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class TextReplyDialect : public EngineDialect {
       std::string line = full_line.substr(0, 1023);
       std::string state_text;
       if (!own_status(line, container, state_text)) continue;
-      std::fprintf(stderr, "container state: %s\n", state_text.c_str());
+      std::fprintf(stderr, "container state: %s\n", platform::escaped(state_text).c_str());
       state = state_from_text(state_text.c_str());
       // "Up 14 seconds" names no state: a container that is up and not
       // paused runs, and its work goes on.
@@ -57,7 +58,7 @@ class TextReplyDialect : public EngineDialect {
       static const std::string kExited = "Exited (";
       if (status.rfind(kExited, 0) != 0) return POLL_RUNNING;
       if (!read_exit_code(status, kExited.size(), exit_code)) {
-        std::fprintf(stderr, "can't read exit code in: %s", line.c_str());
+        std::fprintf(stderr, "can't read exit code in: %s", platform::escaped(line).c_str());
         return POLL_FAILED;
       }
       return POLL_EXITED;

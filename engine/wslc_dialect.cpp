@@ -4,6 +4,7 @@
 #include "engine/dialects.h"
 #include "engine/engine_json.h"
 #include "lib/text_util.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -24,23 +25,30 @@ class WslcDialect final : public EngineDialect {
     return {"stats", "--format", "json", container};
   }
 
-  int read_state(const std::vector<std::string>& lines, const std::string&, CONTAINER_STATE& state) const override {
+  // The tool's name filter matches any name that holds ours: every
+  // document is read, and only the one of exactly our name counts.
+  int read_state(const std::vector<std::string>& lines, const std::string& container,
+                 CONTAINER_STATE& state) const override {
     state = CONTAINER_ABSENT;
-    if (lines.empty()) return 0;
+    const std::string* line = nullptr;
     nlohmann::json document;
-    if (!parse_json_line(lines[0], "failed to parse ps output %s: %s\n", document)) return -1;
+    if (!own_document(lines, container, "failed to parse ps output %s: %s\n", line, document)) return -1;
+    if (line == nullptr) return 0;
     std::string state_text;
-    if (!required_member(document, "State", lines[0], state_text)) return -1;
+    if (!required_member(document, "State", *line, state_text)) return -1;
     state = state_from_text(state_text.c_str());
     return 0;
   }
 
-  POLL_OUTCOME read_poll(const std::vector<std::string>& lines, const std::string&, int& exit_code) const override {
-    if (lines.empty()) return POLL_FAILED;
+  POLL_OUTCOME read_poll(const std::vector<std::string>& lines, const std::string& container,
+                         int& exit_code) const override {
+    const std::string* line = nullptr;
     nlohmann::json document;
-    if (!parse_json_line(lines[0], "poll: failed to parse ps output %s: %s\n", document)) return POLL_FAILED;
+    if (!own_document(lines, container, "poll: failed to parse ps output %s: %s\n", line, document) ||
+        line == nullptr)
+      return POLL_FAILED;
     std::string status;
-    if (!required_member(document, "Status", lines[0], status)) return POLL_FAILED;
+    if (!required_member(document, "Status", *line, status)) return POLL_FAILED;
     int code = 0;
     if (std::sscanf(status.c_str(), "Exited (%d)", &code) == 1) {
       exit_code = code;
@@ -56,12 +64,12 @@ class WslcDialect final : public EngineDialect {
     if (!parse_json_line(lines[0], "stats: failed to parse %s: %s\n", document)) return StatsReading::bad_document;
     std::string text;
     if (!string_member(document, "CPUPerc", text)) {
-      std::fprintf(stderr, "status: missing CPU in %s\n", lines[0].c_str());
+      std::fprintf(stderr, "status: missing CPU in %s\n", platform::escaped(lines[0]).c_str());
     } else {
       std::sscanf(text.c_str(), "%lf", &percent);
     }
     if (!string_member(document, "MemUsage", text)) {
-      std::fprintf(stderr, "status: missing mem in %s\n", lines[0].c_str());
+      std::fprintf(stderr, "status: missing mem in %s\n", platform::escaped(lines[0]).c_str());
       return StatsReading::no_unit;
     }
     double amount = 0;
@@ -79,8 +87,46 @@ class WslcDialect final : public EngineDialect {
   static bool required_member(const nlohmann::json& document, const char* key, const std::string& line,
                               std::string& value) {
     if (string_member(document, key, value)) return true;
-    std::fprintf(stderr, "No %s in %s\n", key, line.c_str());
+    std::fprintf(stderr, "No %s in %s\n", key, platform::escaped(line).c_str());
     return false;
+  }
+
+  // Whether the document names exactly container: "Names" (or "Name") as
+  // one name, names joined by commas, or a list of names.
+  static bool names(const nlohmann::json& document, const std::string& container) {
+    if (!document.is_object()) return false;
+    for (const char* key : {"Names", "Name"}) {
+      auto found = document.find(key);
+      if (found == document.end()) continue;
+      if (found->is_array()) {
+        for (const auto& name : *found) {
+          if (name.is_string() && name.get<std::string>() == container) return true;
+        }
+      } else if (found->is_string()) {
+        for (const auto& name : split_lines(found->get<std::string>(), ',', false)) {
+          if (name == container) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Finds the document of exactly container among the lines, one document
+  // each (blank lines skipped). False, after failure_format, when a line is
+  // no document; true with line null when none is ours.
+  static bool own_document(const std::vector<std::string>& lines, const std::string& container,
+                           const char* failure_format, const std::string*& line, nlohmann::json& document) {
+    line = nullptr;
+    for (const auto& candidate : lines) {
+      if (candidate.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+      nlohmann::json parsed;
+      if (!parse_json_line(candidate, failure_format, parsed)) return false;
+      if (!names(parsed, container)) continue;
+      line = &candidate;
+      document = std::move(parsed);
+      return true;
+    }
+    return true;
   }
 };
 

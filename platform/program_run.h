@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// Seconds that the output of a program that has ended is still read.
+constexpr double kOutputGrace = 0.5;
+
 // The full path of a program found in the absolute directories of PATH;
 // relative entries, and so the current directory, are never searched.
 // Empty when none holds it.
@@ -26,14 +29,21 @@ std::string engine_program_for_shell(const std::string& name);
 
 // Runs the program at path with argv (argv[0] is the name it is given),
 // standard input empty, standard output and error joined and handed to
-// sink piece by piece as they arrive, and waits for its output to end and
-// for it to end. Returns true with exit_status (-1 when it did not exit
+// sink piece by piece as they arrive, until the program has ended and its
+// output is drained. Returns true with exit_status (-1 when it did not exit
 // normally), or false with the system's error number in start_error when
-// it can't be started. stop, when given, is asked about every 200 ms while
-// the program is silent or has closed its output without ending: true ends
-// the program at once (exit_status -1). On Windows the program and
-// everything it starts are in a job object: stopping ends them all, and so
-// does the end of this process while the program runs.
+// it can't be started. Once the program has ended, what is waiting in its
+// output is read and the read stops after a short grace (kOutputGrace),
+// even when something the program started still holds the output: that
+// holder is ended (on Windows with the job object, on Linux with the
+// program's process group), and the result is the program's own. stop,
+// when given, is asked after each piece of output and at least every
+// 200 ms while the program runs: true ends the program and what it
+// started at once (exit_status -1). On
+// Windows the program and everything it starts are in a job object:
+// stopping ends them all, and so does the end of this process while the
+// program runs. A program that ended with its output closed leaves what it
+// started running, as it would without quayside.
 bool run_program(const std::string& path, const std::vector<std::string>& argv,
                  const std::function<void(std::string_view)>& sink, int& exit_status,
                  const std::function<bool()>& stop = nullptr, int* start_error = nullptr);

@@ -134,10 +134,26 @@ TEST(ProgramRun, AHelperHoldingTheOutputIsEndedWithTheCommandGivenUp) {
   int status = 0;
   ULONGLONG begun = ::GetTickCount64();
   ASSERT_TRUE(platform::run_program(
-      process_tree_path(), {"process_tree", "spawn-helper"}, [&](std::string_view bytes) { output.append(bytes); },
-      status, [&] { return ::GetTickCount64() - begun > 2000; }));
+      process_tree_path(), {"process_tree", "spawn-helper", "60"},
+      [&](std::string_view bytes) { output.append(bytes); }, status, [&] { return ::GetTickCount64() - begun > 2000; }));
   EXPECT_LT(::GetTickCount64() - begun, 15000u);
   EXPECT_EQ(status, -1);
+  DWORD helper = pid_after(output, "helper ");
+  ASSERT_NE(helper, 0u) << output;
+  EXPECT_TRUE(ends_within(helper, 10000)) << "the helper outlived the command";
+}
+
+// The program's end ends the wait: a helper that holds the output on is
+// ended after a short grace, and the result is the program's own.
+TEST(ProgramRun, AHelperHoldingTheOutputAfterTheProgramsEndIsEnded) {
+  std::string output;
+  int status = -1;
+  ULONGLONG begun = ::GetTickCount64();
+  ASSERT_TRUE(platform::run_program(process_tree_path(), {"process_tree", "spawn-helper"},
+                                    [&](std::string_view bytes) { output.append(bytes); }, status,
+                                    [] { return false; }));
+  EXPECT_LT(::GetTickCount64() - begun, 10000u) << output;
+  EXPECT_EQ(status, 0);
   DWORD helper = pid_after(output, "helper ");
   ASSERT_NE(helper, 0u) << output;
   EXPECT_TRUE(ends_within(helper, 10000)) << "the helper outlived the command";
@@ -200,9 +216,9 @@ TEST_F(DirectPathTest, EveryLimitAndRequestEndsAWait) {
   install(true);
   std::string log;
   double seconds = 0;
-  // A helper holding the output past the deadline: given up at the
-  // deadline, helper and all.
-  EXPECT_EQ(run(EngineCommand{"spawn-helper"}.set_deadline(2), log, seconds), RC_TIMED_OUT) << log;
+  // A program that starts a helper and runs on past the deadline: given up
+  // at the deadline, helper and all.
+  EXPECT_EQ(run(EngineCommand{"spawn-helper", "60"}.set_deadline(2), log, seconds), RC_TIMED_OUT) << log;
   EXPECT_LT(seconds, 15) << log;
   EXPECT_NE(log.find("command given up: no end within the time allowed"), std::string::npos) << log;
   // Silence for longer than the limit.
@@ -225,4 +241,36 @@ TEST_F(DirectPathTest, AFailedStartIsTriedAgainAndSaysWhy) {
   EXPECT_NE(log.find("(attempt 1 of 4): error "), std::string::npos) << log;
   EXPECT_NE(log.find("(attempt 4 of 4): error "), std::string::npos) << log;
   EXPECT_GT(seconds, 1.0);
+}
+
+// A successful command whose helper holds its output on: it succeeds soon
+// after the tool's end, not at the deadline.
+TEST_F(DirectPathTest, ASuccessfulCommandWhoseHelperHoldsTheOutputSucceeds) {
+  install(true);
+  std::vector<std::string> lines;
+  int status = -1;
+  ULONGLONG begun = ::GetTickCount64();
+  StderrCapture capture;
+  EXPECT_EQ(conn.run_engine_command(EngineCommand{"spawn-helper"}, lines, false, status), 0) << capture.text();
+  EXPECT_LT(::GetTickCount64() - begun, 10000u) << capture.text();
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(lines.empty());
+  DWORD helper = pid_after(lines[0], "helper ");
+  ASSERT_NE(helper, 0u) << lines[0];
+  EXPECT_TRUE(ends_within(helper, 10000)) << "the helper outlived the command";
+}
+
+// A tool that floods: given up once its output passes the reply limit,
+// with a clear message; what is kept stays within the limit.
+TEST_F(DirectPathTest, AFloodingToolIsGivenUpAtTheReplyLimit) {
+  install(true);
+  std::vector<std::string> lines;
+  int status = 0;
+  StderrCapture capture;
+  EXPECT_EQ(conn.run_engine_command(EngineCommand{"flood"}, lines, false, status), RC_READ_FAILED);
+  std::string log = capture.text();
+  EXPECT_NE(log.find("command given up: its output passed 4194304 bytes"), std::string::npos) << log.substr(0, 500);
+  std::size_t kept = 0;
+  for (const auto& line : lines) kept += line.size();
+  EXPECT_LE(kept, DOCKER_CONN::kReplyByteLimit + 1);
 }

@@ -149,6 +149,12 @@ int run_child_role(int argc, char** argv) {
     }, status);
     return status;
   }
+  // "hang SECONDS": says nothing and waits, as a ping whose name lookup
+  // stalls does.
+  if (argc == 2 && is(argv[0], "hang")) {
+    platform::sleep_milliseconds(std::atoi(argv[1]) * 1000);
+    return 0;
+  }
   std::fprintf(stderr, "unknown child role\n");
   return 255;
 }

@@ -10,10 +10,21 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/posix/unique_fd.h"
 
 extern char** environ;
+
+namespace {
+
+double monotonic_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
 
 namespace platform {
 
@@ -61,42 +72,69 @@ bool run_program(const std::string& path, const std::vector<std::string>& argv,
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
   ::posix_spawn_file_actions_adddup2(&actions, write_end.get(), 2);
+  // A group of its own: what the program starts is ended with it when the
+  // command is given up, or when it holds the output after the end.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  ::posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  int error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, pointers.data(), environ);
+  int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, pointers.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
   if (error != 0) return failed_start(error);
   write_end.reset();
+  // The program's end is seen without reaping it, so that its group's
+  // number can't be taken by another until the group is ended.
+  auto has_ended = [&] {
+    siginfo_t info{};
+    return retry_eintr([&] { return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT); }) ==
+               0 &&
+           info.si_pid == pid;
+  };
   char chunk[65536];
   bool stopped = false;
+  bool held = false;  // the program ended, something else holds its output
+  double ended_at = -1;
+  double last_asked = monotonic_seconds();
   for (;;) {
+    double now = monotonic_seconds();
+    if (ended_at < 0 && has_ended()) ended_at = now;
+    if (ended_at >= 0 && now - ended_at >= kOutputGrace) {
+      held = true;
+      break;
+    }
+    int wait_ms = ended_at >= 0 ? 50 : 200;
     pollfd ready{read_end.get(), POLLIN, 0};
-    if (retry_eintr([&] { return ::poll(&ready, 1, 200); }) == 0) {
-      if (stop && stop()) {
-        ::kill(pid, SIGKILL);
+    int count = retry_eintr([&] { return ::poll(&ready, 1, wait_ms); });
+    bool piece = false;
+    if (count > 0) {
+      ssize_t got = retry_eintr([&] { return ::read(read_end.get(), chunk, sizeof chunk); });
+      if (got <= 0) break;  // every writer gone
+      sink(std::string_view(chunk, static_cast<std::size_t>(got)));
+      piece = true;
+    }
+    // Once the program has ended its result stands: only the grace is left.
+    if (ended_at < 0 && stop && (piece || now - last_asked >= 0.2)) {
+      last_asked = now;
+      if (stop()) {
         stopped = true;
         break;
       }
-      continue;
     }
-    ssize_t got = retry_eintr([&] { return ::read(read_end.get(), chunk, sizeof chunk); });
-    if (got <= 0) break;
-    sink(std::string_view(chunk, static_cast<std::size_t>(got)));
   }
   // A program that closed its output may still run: its end is waited for
   // as its output was.
-  int status = 0;
-  pid_t ended = 0;
   int nap = 1;
-  while (!stopped && (ended = retry_eintr([&] { return ::waitpid(pid, &status, WNOHANG); })) == 0) {
+  while (!stopped && !held && !has_ended()) {
     pollfd nothing{-1, 0, 0};
     ::poll(&nothing, 1, nap);
     nap = nap * 2 > 200 ? 200 : nap * 2;
-    if (stop && stop()) {
-      ::kill(pid, SIGKILL);
-      stopped = true;
-    }
+    stopped = stop && stop();
   }
-  if (stopped) ended = retry_eintr([&] { return ::waitpid(pid, &status, 0); });
+  if (stopped || held) ::kill(-pid, SIGKILL);
+  int status = 0;
+  pid_t ended = retry_eintr([&] { return ::waitpid(pid, &status, 0); });
   if (ended != pid) return true;
   // A program that could not be executed after the spawn ends with 127.
   if (WIFEXITED(status) && !stopped) exit_status = WEXITSTATUS(status);

@@ -120,46 +120,64 @@ bool run_program(const std::string& path, const std::vector<std::string>& argv,
   write_end.reset();
   input.reset();
   // Pipes can't be waited on: what is waiting is peeked and read, never
-  // more, so a read never blocks, even when the program has ended and
-  // something it started still holds the pipe. The output ends when every
-  // writer has closed it; stop is asked at least every 200 ms meanwhile.
+  // more, so a read never blocks. The output ends when every writer has
+  // closed it, or a grace after the program's end: something the program
+  // started may hold it on for ever. While the program runs, stop is asked
+  // after each piece and at least every 200 ms.
   char chunk[65536];
   bool stopped = false;
+  bool held = false;  // the program ended, something else holds its output
   ULONGLONG last_asked = ::GetTickCount64();
+  ULONGLONG ended_at = 0;
+  bool ended = false;
+  const auto grace = static_cast<ULONGLONG>(kOutputGrace * 1000);
   DWORD nap = 1;
   for (;;) {
     DWORD available = 0;
     if (!::PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr)) break;  // every writer gone
+    ULONGLONG now = ::GetTickCount64();
+    if (!ended && ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+      ended = true;
+      ended_at = now;
+    }
+    if (ended && now - ended_at >= grace) {
+      held = available > 0 || ::PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, nullptr, nullptr);
+      break;
+    }
     if (available > 0) {
       DWORD got = 0;
       DWORD want = available < sizeof chunk ? available : static_cast<DWORD>(sizeof chunk);
       if (!::ReadFile(read_end.get(), chunk, want, &got, nullptr) || got == 0) break;
       sink(std::string_view(chunk, got));
       nap = 1;
-      continue;
+    } else if (ended) {
+      ::Sleep(nap);
+    } else {
+      ::WaitForSingleObject(process.get(), nap);
     }
-    ULONGLONG now = ::GetTickCount64();
-    if (stop && now - last_asked >= 200) {
+    // Once the program has ended its result stands: only the grace is left.
+    if (!ended && stop && (available > 0 || now - last_asked >= 200)) {
       last_asked = now;
       if (stop()) {
         stopped = true;
         break;
       }
     }
-    ::WaitForSingleObject(process.get(), nap);
-    nap = nap * 2 > 50 ? 50 : nap * 2;
+    if (available == 0) nap = nap * 2 > 50 ? 50 : nap * 2;
   }
   // A program that closed its output may still run: its end is waited for
   // as its output was.
   while (!stopped && ::WaitForSingleObject(process.get(), 200) == WAIT_TIMEOUT) stopped = stop && stop();
-  if (stopped) {
-    // Everything the command started goes with it.
+  if (stopped || held) {
+    // Everything the command started goes with it; what holds the output
+    // of a program that has ended goes too, as it would with a command
+    // given up.
     ::TerminateJobObject(job.get(), 1);
     ::WaitForSingleObject(process.get(), INFINITE);
   }
   DWORD code = 0;
   if (!stopped && ::GetExitCodeProcess(process.get(), &code)) exit_status = static_cast<int>(code);
-  if (!stopped) release_job(job.get());
+  if (!stopped && !held) release_job(job.get());
   return true;
 }
 

@@ -9,9 +9,9 @@ install_fake_engine wslc.exe '
 case "$1" in
   ps)
     if [ -e "$FAKE_ENGINE_STATE/exited" ]; then
-      echo "{\"State\":\"exited\",\"Status\":\"Exited (3) now\"}"
+      echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"exited\",\"Status\":\"Exited (3) now\"}"
     else
-      echo "{\"State\":\"running\",\"Status\":\"Up\"}"
+      echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"running\",\"Status\":\"Up\"}"
     fi ;;
 esac'
 

@@ -5,7 +5,7 @@
 
 install_fake_engine wslc.exe '
 case "$1" in
-  ps) echo "{\"State\":\"running\",\"Status\":\"Up\"}" ;;
+  ps) echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"running\",\"Status\":\"Up\"}" ;;
 esac'
 start=$(date +%s)
 run_sim --wslc --wu lost --no-heartbeat --timeout 60

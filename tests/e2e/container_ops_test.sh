@@ -13,9 +13,9 @@ install_fake_engine wslc.exe '
 case "$1" in
   ps)
     if [ -e "$FAKE_ENGINE_STATE/started" ]; then
-      echo "{\"State\":\"exited\",\"Status\":\"Exited (3) 1 second ago\"}"
+      echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"exited\",\"Status\":\"Exited (3) 1 second ago\"}"
     else
-      echo "{\"State\":\"paused\",\"Status\":\"Up 2 minutes (Paused)\"}"
+      echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"paused\",\"Status\":\"Up 2 minutes (Paused)\"}"
     fi ;;
   unpause) echo "Error: container is not paused"; exit 1 ;;
   start) touch "$FAKE_ENGINE_STATE/started" ;;
@@ -44,7 +44,7 @@ stderr end" "$(sed -n '/^stderr from container:/,/^stderr end/p' "$WORK/log")"
 : > "$FAKE_ENGINE_LOG"
 install_fake_engine wslc.exe '
 case "$1" in
-  ps) echo "{\"State\":\"running\",\"Status\":\"Exited (0) just now\"}" ;;
+  ps) echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"running\",\"Status\":\"Exited (0) just now\"}" ;;
 esac'
 run_quayside
 expect_eq "exit status of a running container" 0 "$status"
@@ -58,7 +58,7 @@ image|rm|corvo|" "$(cat "$FAKE_ENGINE_LOG")"
 : > "$FAKE_ENGINE_LOG"
 install_fake_engine wslc.exe '
 case "$1" in
-  ps) echo "{\"State\":\"created\"}" ;;
+  ps) echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"created\"}" ;;
   start) echo "Error: cannot start"; exit 0 ;;
 esac'
 run_quayside
@@ -106,7 +106,7 @@ rm "$JOB_DIR/job.toml"
 : > "$FAKE_ENGINE_LOG"
 install_fake_engine wslc.exe '
 case "$1" in
-  ps) if [ -e "$FAKE_ENGINE_STATE/started" ]; then echo "{\"State\":\"exited\",\"Status\":\"Exited (0) now\"}"; fi ;;
+  ps) if [ -e "$FAKE_ENGINE_STATE/started" ]; then echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"exited\",\"Status\":\"Exited (0) now\"}"; fi ;;
   start) touch "$FAKE_ENGINE_STATE/started" ;;
 esac'
 rm -f "$FAKE_ENGINE_STATE/started"

@@ -54,6 +54,9 @@ install_fake_engine() {
 #!/bin/sh
 for arg in "\$@"; do printf '%s|' "\$arg"; done | sed "s/\$STANDALONE_NAME/corvo/g" >> "\$FAKE_ENGINE_LOG"
 printf '\n' >> "\$FAKE_ENGINE_LOG"
+# The name a "ps --filter name=NAME" asks for, for the replies that name it.
+FAKE_NAME=
+for arg in "\$@"; do case \$arg in name=*) FAKE_NAME=\${arg#name=} ;; esac; done
 . "$WORK/$name.script"
 FAKE
   chmod +x "$BIN_DIR/$name"

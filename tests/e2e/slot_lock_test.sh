@@ -6,7 +6,7 @@
 
 install_fake_engine wslc.exe '
 case "$1" in
-  ps) echo "{\"State\":\"running\",\"Status\":\"Up\"}" ;;
+  ps) echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"running\",\"Status\":\"Up\"}" ;;
 esac'
 run_sim --wslc --wu held --quit-at 45 --timeout 90 &
 sim=$!

@@ -56,8 +56,18 @@ int main() {
   } else if (command == "start") {
     write_state("exited");
   } else if (command == "ps") {
-    if (state == "created") std::puts(R"({"State":"created","Status":"Created"})");
-    if (state == "exited") std::puts(R"({"State":"exited","Status":"Exited (0) 1 second ago"})");
+    // The filter "name=NAME" matches names that hold NAME: a container of
+    // a longer name is listed first, as another job's might be.
+    std::string name;
+    for (const auto& arg : args) {
+      if (arg.rfind("name=", 0) == 0) name = arg.substr(5);
+    }
+    std::printf("{\"Names\":\"%s0\",\"State\":\"running\",\"Status\":\"Exited (9) now\"}\n", name.c_str());
+    if (state == "created") std::printf("{\"Names\":\"%s\",\"State\":\"created\",\"Status\":\"Created\"}\n", name.c_str());
+    if (state == "exited") {
+      std::printf("{\"Names\":\"%s\",\"State\":\"exited\",\"Status\":\"Exited (0) 1 second ago\"}\n",
+                  name.c_str());
+    }
   } else if (command == "stats") {
     std::puts(R"({"CPUPerc":"1.00%","MemUsage":"1MiB / 1GiB"})");
   } else if (command == "logs") {

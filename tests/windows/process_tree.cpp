@@ -1,7 +1,10 @@
 // A stand-in for a program that leaves something behind, for tests under
 // wine of how quayside waits for and ends the programs it starts.
-//   process_tree spawn-helper   starts "hold 60" with this process's output
-//                               handles, prints "helper PID", and ends
+//   process_tree spawn-helper [SECONDS]
+//                               starts "hold 60" with this process's output
+//                               handles, prints "helper PID", waits SECONDS
+//                               (none by default) and ends with 0
+//   process_tree flood          prints without end
 //   process_tree hold SECONDS   prints "holding PID", then waits
 //   process_tree silent SECONDS waits without a word
 #include <windows.h>
@@ -13,7 +16,7 @@
 
 namespace {
 
-int spawn_helper() {
+int spawn_helper(DWORD seconds) {
   wchar_t self[MAX_PATH];
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring line = L"\"" + std::wstring(self) + L"\" hold 60";
@@ -29,13 +32,26 @@ int spawn_helper() {
   std::fflush(stdout);
   ::CloseHandle(info.hThread);
   ::CloseHandle(info.hProcess);
+  ::Sleep(seconds * 1000);
   return 0;
+}
+
+int flood() {
+  static char line[4096];
+  for (std::size_t i = 0; i + 1 < sizeof line; ++i) line[i] = static_cast<char>('a' + i % 26);
+  line[sizeof line - 1] = '\n';
+  for (;;) {
+    if (std::fwrite(line, 1, sizeof line, stdout) != sizeof line) return 1;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "spawn-helper") == 0) return spawn_helper();
+  if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "spawn-helper") == 0) {
+    return spawn_helper(argc == 3 ? static_cast<DWORD>(std::atoi(argv[2])) : 0);
+  }
+  if (argc == 2 && std::strcmp(argv[1], "flood") == 0) return flood();
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) {
     std::printf("holding %lu\n", ::GetCurrentProcessId());
     std::fflush(stdout);
@@ -44,6 +60,6 @@ int main(int argc, char** argv) {
     ::Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
     return 0;
   }
-  std::fputs("usage: process_tree spawn-helper | hold SECONDS | silent SECONDS\n", stderr);
+  std::fputs("usage: process_tree spawn-helper [SECONDS] | flood | hold SECONDS | silent SECONDS\n", stderr);
   return 64;
 }
