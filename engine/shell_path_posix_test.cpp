@@ -221,3 +221,36 @@ TEST(DockerConn, TheDirectPathReadsNoFiles) {
   std::vector<FileLines> files;
   EXPECT_FALSE(connection.read_engine_files({"/proc/self/cgroup"}, files));
 }
+
+// A flood on the shell path is given up at the reply limit, and a quit
+// that comes while it pours in is answered: the shell that may still be in
+// the command is replaced, and the next command is answered.
+TEST_F(ShellPathTest, AFloodIsGivenUpAndAQuitDuringOneIsAnswered) {
+  fake("podman",
+       "case \"$1\" in\n"
+       "  ps) exec yes flood ;;\n"
+       "  *) echo fine ;;\n"
+       "esac\n");
+  DOCKER_CONN connection;
+  ASSERT_EQ(connection.init(runner_distro()), 0);
+  std::vector<std::string> lines;
+  int status = 0;
+  {
+    StderrCapture log;
+    EXPECT_EQ(connection.run_engine_command(EngineCommand{"ps"}, lines, false, status), RC_READ_FAILED);
+    std::string text = log.text();
+    EXPECT_NE(text.find("command given up: its output passed 4194304 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("engine shell restarted"), std::string::npos) << text;
+  }
+  EXPECT_EQ(connection.run_engine_command(EngineCommand{"images"}, lines, false, status), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"fine\n"}));
+  // A streamed command has no byte limit: a request ends it.
+  int looks = 0;
+  connection.set_requests([&] { return ++looks > 3 ? 1 : 0; });
+  StderrCapture quiet;
+  unsigned long long streamed = 0;
+  EXPECT_EQ(connection.stream_engine_command(EngineCommand{"ps"}, [&](std::string_view bytes) { streamed += bytes.size(); },
+                                             false, status),
+            RC_RESULT_ABORTED_BY_USER);
+  EXPECT_GT(streamed, 0u);
+}
