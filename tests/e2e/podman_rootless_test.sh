@@ -26,7 +26,7 @@ chmod 755 "$UWORK"
 LOCKS=$UWORK/locks
 mkdir -p "$LOCKS" "$UWORK/run" "$UWORK/job"
 chmod 1777 "$LOCKS"
-chown "$USER_NAME" "$UWORK/run" "$UWORK/job"
+chown "$USER_NAME" "$UWORK" "$UWORK/run" "$UWORK/job"
 chmod 700 "$UWORK/run"
 cp -r "$E2E_DIR/../../examples/hello/." "$UWORK/job/"
 cp /bin/busybox "$UWORK/job/busybox"
@@ -38,10 +38,13 @@ as_user() {
     XDG_RUNTIME_DIR="$UWORK/run" CONTAINERS_CONF="$UWORK/containers.conf" QUAYSIDE_LOCK_DIR="$LOCKS" \
     TMPDIR="$UWORK/run" "$@"
 }
+# The user is the test's own: all its containers, images and Podman's
+# records of them go, and the process that held its namespaces.
 rootless_cleanup() {
-  as_user podman rm --all --force --time 0 > /dev/null 2>&1
-  as_user sh -c "podman ps --all --external --format '{{.ID}}' | xargs -r podman rm --force" > /dev/null 2>&1
-  as_user podman image rm --all --force > /dev/null 2>&1
+  as_user podman system reset --force > /dev/null 2>&1
+  local pause
+  pause=$(cat "$UWORK/run/libpod/tmp/pause.pid" 2> /dev/null)
+  [ -n "$pause" ] && kill "$pause" 2> /dev/null
   rm -rf "$UWORK" "$WORK"
 }
 trap rootless_cleanup EXIT
@@ -89,7 +92,8 @@ expect_log_has "build succeeded"
 expect_eq "containers left" "" "$(as_user podman ps --all --format '{{.Names}}' 2> /dev/null)"
 # What rootless Podman can't do on this machine is said once, not each cycle.
 if [ "$(as_user podman info --format '{{.Host.CgroupsVersion}}' 2> /dev/null)" = v1 ]; then
-  expect_eq "the cgroup v1 notice, once" 1 "$(grep -c "rootless Podman on cgroup v1" "$WORK/log")"
+  expect_eq "the cgroup v1 notice, once" 1 "$(grep -c "no cgroup of its own on cgroup v1 (rootless Podman)" "$WORK/log")"
+  expect_eq "the failing stats, said once" 1 "$(grep -c "stats command failed" "$WORK/log")"
 fi
 echo "the rootless job took $took s"
 
