@@ -1,6 +1,6 @@
 # Wraps the CMake build for the README's commands.
 BUILD_PACKAGES := cmake ninja-build g++ libgtest-dev nlohmann-json3-dev time
-ENGINE_PACKAGES := podman runc busybox-static iputils-ping docker.io
+ENGINE_PACKAGES := podman runc busybox-static iputils-ping docker.io uidmap slirp4netns fuse-overlayfs
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan

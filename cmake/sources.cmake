@@ -70,6 +70,7 @@ set(PLATFORM_COMMON_SOURCES
 # Everything above the platform layer.
 set(CORE_SOURCES
   driver/bounded_output.cpp
+  driver/build_leftovers.cpp
   driver/build_lock.cpp
   driver/cleanup.cpp
   driver/client_control.cpp
@@ -88,6 +89,7 @@ set(CORE_SOURCES
   driver/job_runtime.cpp
   driver/live_log.cpp
   driver/network_wait.cpp
+  driver/orphan_reaper.cpp
   driver/progress.cpp
   driver/shell_words.cpp
   engine/cgroup_counters.cpp
@@ -161,6 +163,7 @@ set(BENCH_SOURCES
 # Unit tests: *_posix_test.cpp run on Linux only, *_windows_test.cpp on Windows only.
 set(UNIT_TEST_SOURCES
   driver/bounded_output_test.cpp
+  driver/build_leftovers_test.cpp
   driver/command_line_test.cpp
   driver/container_counters_test.cpp
   driver/container_state_test.cpp
@@ -173,6 +176,7 @@ set(UNIT_TEST_SOURCES
   driver/job_lifecycle_test.cpp
   driver/job_names_test.cpp
   driver/network_wait_test.cpp
+  driver/orphan_reaper_test.cpp
   driver/prepare_job_test.cpp
   driver/progress_posix_test.cpp
   driver/progress_test.cpp
@@ -200,6 +204,7 @@ set(UNIT_TEST_SOURCES
   lib/time_text_test.cpp
   lib/wsl_distro_test.cpp
   lib/xml_reader_test.cpp
+  platform/build_mutex_posix_test.cpp
   platform/crash_report_windows_test.cpp
   platform/handles_windows_test.cpp
   platform/interrupts_windows_test.cpp
@@ -249,6 +254,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/podman_names_test.sh
   tests/e2e/podman_planted_test.sh
   tests/e2e/podman_restart_test.sh
+  tests/e2e/podman_rootless_test.sh
   tests/e2e/podman_standalone_test.sh
   tests/e2e/podman_stop_test.sh
   tests/e2e/requests_and_exits_test.sh

@@ -89,9 +89,11 @@ void cleanup_container(JOB& job) {
 }
 
 void remove_job_image(JOB& job) {
-  // An image named in job.toml is not the job's own: it stays.
-  if (!job.config.image_name.empty()) return;
   with_build_lock(job, [&] {
+    // An image named in job.toml goes only when quayside built it (the
+    // volunteer's own stays), and, as any image, only when no container
+    // uses it: the engine refuses that without --force.
+    if (!job.config.image_name.empty() && !image_built_by_quayside(job, job.job_image)) return;
     std::vector<std::string> lines;
     job.engine->run_engine_command(job.engine->dialect().image_rm(job.job_image), lines, job.verbose() >= 1);
   });

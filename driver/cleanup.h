@@ -7,8 +7,9 @@
 // Every command's result is ignored.
 void cleanup_container(JOB& job);
 
-// Removes the job's own image (never one named in job.toml), holding the
-// machine-wide build lock as builds do. The result is ignored.
+// Removes the job's own image, and one named in job.toml when quayside
+// built it, holding the machine-wide build lock as builds do. The result is
+// ignored.
 void remove_job_image(JOB& job);
 
 // Cleans up and ends the process with the finish file holding status.

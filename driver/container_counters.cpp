@@ -26,6 +26,17 @@ bool read_job_counters(JOB& job, bool& channel_failed) {
   return true;
 }
 
+// Whether the container runs in its engine's cgroup v1 groups rather than
+// its own, as under rootless Podman on cgroup v1: then the freezer can't
+// pause it either.
+bool shares_v1_groups(const std::vector<std::string>& proc_cgroup, const std::string& why) {
+  if (why.find("is not the container's own") == std::string::npos) return false;
+  for (const auto& line : proc_cgroup) {
+    if (line.find(":cpuacct") != std::string::npos || line.find(",cpuacct") != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Why the counters can't serve, or empty with job.counters set.
 std::string find_counters(JOB& job) {
   const EngineDialect& dialect = job.engine->dialect();
@@ -42,7 +53,14 @@ std::string find_counters(JOB& job) {
   if (!job.engine->read_engine_files({proc_file}, files)) return "the engine's side can't be read without a program";
   if (!files[0].found) return proc_file + " can't be read";
   std::string why;
-  if (!find_cgroup(files[0].lines, id, job.counters, why)) return why;
+  if (!find_cgroup(files[0].lines, id, job.counters, why)) {
+    if (shares_v1_groups(files[0].lines, why)) {
+      std::fputs("the engine gives the container no cgroup of its own on cgroup v1 (rootless Podman): its CPU time "
+                 "and memory come from the engine's ps and stats, and it can't be paused\n",
+                 stderr);
+    }
+    return why;
+  }
   bool channel_failed = false;
   if (!read_job_counters(job, channel_failed) || !job.counter_reading.populated) {
     std::string where = job.counters.cpu_dir;

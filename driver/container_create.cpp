@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "driver/build_lock.h"
 #include "driver/client_control.h"
 #include "driver/engine_call.h"
 #include "driver/engine_faults.h"
@@ -94,8 +95,10 @@ EngineStep create_container(JOB& job) {
   }
   if (!exists) {
     if (job.verbose() != 0) std::fputs("building image\n", stderr);
-    step = build_image(job);
+    LockWait lock = LockWait::taken;
+    step = build_image(job, lock);
     if (!step.ok()) check_exit_request(job);
+    if (lock != LockWait::taken) leave_for_build_lock(job, lock);
     if (!step.ok()) {
       std::fputs("the image could not be built; the engine's output is above\n", stderr);
       if (step.unreachable) wait_for_engine(job, "image build");

@@ -115,14 +115,15 @@ TEST_F(EngineWordsTest, EveryValueFieldArrivesWholeAndNothingRuns) {
       fresh.init_data.ncpus = 1.0;
       field.set(fresh, value);
       EngineCommand command = field.build ? connection.dialect().build({fresh.job_image, fresh.recipe_file,
-                                                                        fresh.config.build_arg_words})
+                                                                        fresh.config.build_arg_words, {}})
                                           : create_command(fresh);
       std::vector<std::string> lines;
       int status = -1;
       {
         StderrCapture quiet;
         if (field.build) {
-          build_image(fresh);
+          LockWait lock = LockWait::taken;
+          build_image(fresh, lock);
         } else {
           ASSERT_EQ(connection.run_engine_command(command, lines, false, status), 0) << shown;
         }

@@ -1,15 +1,19 @@
 #include "driver/image.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "driver/bounded_output.h"
+#include "driver/build_leftovers.h"
 #include "driver/build_lock.h"
 #include "driver/cleanup.h"
 #include "driver/client_control.h"
 #include "driver/engine_call.h"
 #include "driver/network_wait.h"
+#include "driver/orphan_reaper.h"
 #include "lib/result_codes.h"
 #include "lib/system_info.h"
 
@@ -41,14 +45,13 @@ std::vector<std::string> listed_ids(JOB& job, bool (EngineDialect::*query)(Engin
   return (dialect.*reader)(reply.lines);
 }
 
-// The builder's working containers that a build stopped midway leaves
-// (Podman's, seen only with "ps --external"). With the build lock held no
-// other job builds, so every one there is a leftover.
-void remove_working_containers(JOB& job) {
-  for (const auto& id : listed_ids(job, &EngineDialect::build_containers_query, &EngineDialect::read_build_containers)) {
-    std::vector<std::string> lines;
-    job.engine->run_engine_command(job.engine->dialect().container_rm_id(id), lines, job.verbose() >= 2);
-  }
+std::vector<BuildContainer> build_containers(JOB& job) {
+  const EngineDialect& dialect = job.engine->dialect();
+  EngineCommand command;
+  if (!dialect.build_containers_query(command)) return {};
+  EngineReply reply = call_engine(job, command, job.verbose() >= 2);
+  if (reply.result != 0 || reply.exit_status != 0) return {};
+  return dialect.read_build_containers(reply.lines);
 }
 
 std::vector<std::string> dangling_images(JOB& job) {
@@ -58,7 +61,12 @@ std::vector<std::string> dangling_images(JOB& job) {
 }  // namespace
 
 void remove_build_leftovers(JOB& job, bool remove_images) {
-  remove_working_containers(job);
+  // Only this build's own: the volunteer's builds, and other programs',
+  // may run at this very moment.
+  for (const auto& id : own_build_containers(job.build_containers_before, build_containers(job), job.build_output)) {
+    std::vector<std::string> lines;
+    job.engine->run_engine_command(job.engine->dialect().container_rm_id(id), lines, job.verbose() >= 2);
+  }
   if (!remove_images) return;
   std::vector<std::string> before = job.dangling_before_build;
   for (const auto& id : dangling_images(job)) {
@@ -76,10 +84,12 @@ constexpr std::size_t kBuildOutputTail = 64 * 1024;
 
 }  // namespace
 
-EngineStep build_image(JOB& job) {
+EngineStep build_image(JOB& job, LockWait& lock) {
+  lock = LockWait::taken;
   const EngineDialect& dialect = job.engine->dialect();
   EngineCommand command =
-      dialect.build({job.job_image, job.recipe_file, job.config.build_arg_words});
+      dialect.build({job.job_image, job.recipe_file, job.config.build_arg_words,
+                     job.config.image_name.empty() ? std::vector<std::string>{} : std::vector<std::string>{kBuiltLabel}});
   bool unreachable = false;
   for (;;) {
     check_exit_request(job);
@@ -101,14 +111,20 @@ EngineStep build_image(JOB& job) {
     }
     // Builds of every job on the machine take turns: jobs of one
     // application share cached layers.
-    if (!take_build_lock(job)) {
-      std::fputs("couldn't acquire build mutex\n", stderr);
-      return {-1};
+    lock = take_build_lock(job);
+    if (lock != LockWait::taken) return {-1};
+    // Another job may have built it while this one waited for the lock.
+    bool exists = false;
+    EngineStep check = image_exists(job, exists);
+    if (!check.ok() || exists) {
+      release_build_lock(job);
+      if (check.ok() && job.verbose() >= 1) std::fputs("the image was built meanwhile\n", stderr);
+      return check;
     }
-    // What a build stopped midway left (quayside killed outright) goes;
-    // what is untagged now is not this build's, should it be stopped.
-    remove_working_containers(job);
+    // What is there now is not this build's, should it be stopped midway.
+    job.build_containers_before = build_containers(job);
     job.dangling_before_build = dangling_images(job);
+    job.build_output.clear();
     // The build's output is streamed: only its head and tail are kept, for
     // the log and for the checks below.
     bool show = job.verbose() >= 1;
@@ -125,6 +141,9 @@ EngineStep build_image(JOB& job) {
         },
         show, exit_status);
     output.finish();
+    // The output names the images the builder's working containers are
+    // named after: what tells this build's leftovers from another's.
+    job.build_output = output.lines();
     EngineReply reply = judged_reply(job, result, exit_status, output.lines(), false);
     const std::vector<std::string>& lines = reply.lines;
     // A build given up for the client's request ends as the request says.
@@ -159,4 +178,27 @@ EngineStep build_image(JOB& job) {
     job.runtime->send_progress_zero();
     return {};
   }
+}
+
+bool image_built_by_quayside(JOB& job, const std::string& image) {
+  EngineReply reply = call_engine(job, job.engine->dialect().image_facts_query(image), job.verbose() >= 2);
+  if (reply.result != 0 || reply.exit_status != 0) return false;
+  std::string text;
+  for (const auto& line : reply.lines) text += line;
+  nlohmann::json facts = nlohmann::json::parse(text, nullptr, false);
+  if (!facts.is_object()) return false;
+  const auto& labels = facts["labels"];
+  if (labels.is_object() && labels.contains(kBuiltLabelKey)) return true;
+  const auto& tags = facts["tags"];
+  if (!tags.is_array()) return false;
+  for (const auto& tag : tags) {
+    if (!tag.is_string()) continue;
+    // "localhost/corvo__p__wu:latest": the name between the last '/' and the tag.
+    std::string name = tag.get<std::string>();
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    name = name.substr(0, name.find(':'));
+    if (quayside_name(name)) return true;
+  }
+  return false;
 }

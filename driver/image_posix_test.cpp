@@ -29,7 +29,8 @@ class ImageTest : public JobTest {
   }
   int build(std::string& log) {
     StderrCapture capture;
-    int result = build_image(job).code;
+    LockWait lock = LockWait::taken;
+    int result = build_image(job, lock).code;
     log = capture.text();
     return result;
   }
@@ -138,7 +139,7 @@ TEST_F(ImageTest, LostConnectivityWaitsAndRetries) {
             "build cmd output indicates disconnection\ntest server is unreachable; sleeping\n"
             "test server still unreachable; sleeping 10\nbuild succeeded\n");
   EXPECT_EQ(this->clock.pauses, (std::vector<double>{10, 10}));
-  EXPECT_EQ(runner.commands.size(), 2u);
+  EXPECT_EQ(runner.commands.size(), 4u);  // each build after a look for the image
   EXPECT_EQ(runtime.zero_reports, 2);  // one for the wait, one for the success
 }
 
@@ -179,7 +180,8 @@ TEST_F(ImageTest, AQuitDuringTheBuildEndsTheProcess) {
   runtime.status.quit_asked = 1;
   StderrCapture log;
   try {
-    build_image(job);
+    LockWait lock = LockWait::taken;
+    build_image(job, lock);
     FAIL();
   } catch (const JobEnded& end) {
     EXPECT_FALSE(end.finished);
@@ -189,3 +191,36 @@ TEST_F(ImageTest, AQuitDuringTheBuildEndsTheProcess) {
   EXPECT_TRUE(runner.commands.empty());
 }
 
+
+TEST_F(ImageTest, TheImageIsLookedForAgainOnceTheLockIsHeld) {
+  // Another job built it while this one waited for the lock.
+  runner.reply("images", {"corvo__proj__wu latest 1 MB\n"});
+  std::string log;
+  ASSERT_EQ(build(log), 0);
+  EXPECT_EQ(runner.commands, (std::vector<std::string>{"images"}));
+  EXPECT_EQ(log, "the image was built meanwhile\n");
+  EXPECT_FALSE(job.build_lock_held);
+}
+
+TEST_F(ImageTest, AnImageBuiltUnderAProjectsNameIsLabelled) {
+  job.config.image_name = job.job_image = "projectimage:v2";
+  std::string log;
+  ASSERT_EQ(build(log), 0);
+  EXPECT_EQ(runner.commands.back(), "build \".\" -t projectimage:v2 -f Dockerfile --label io.corvo.quayside=built");
+}
+
+TEST_F(ImageTest, ALockThatCantBeOpenedIsNoBuildFailure) {
+  std::filesystem::create_directory(dir / "locks");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "locks" / "corvo_wsl_build.lock");
+  ::setenv("QUAYSIDE_LOCK_DIR", (dir / "locks").c_str(), 1);
+  StderrCapture capture;
+  LockWait lock = LockWait::taken;
+  EngineStep step = build_image(job, lock);
+  ::unsetenv("QUAYSIDE_LOCK_DIR");
+  EXPECT_EQ(step.code, -1);
+  EXPECT_EQ(lock, LockWait::unopenable);
+  EXPECT_TRUE(runner.commands.empty());
+  EXPECT_EQ(job.build_lock_error, (dir / "locks" / "corvo_wsl_build.lock").string() +
+                                      ": is a symbolic link, never followed: Too many levels of symbolic links");
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+}

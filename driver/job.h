@@ -11,6 +11,7 @@
 #include "driver/job_config.h"
 #include "driver/job_runtime.h"
 #include "engine/cgroup_counters.h"
+#include "engine/engine_dialect.h"
 #include "engine/engine_runner.h"
 #include "lib/clock.h"
 #include "lib/init_data.h"
@@ -42,6 +43,8 @@ struct JOB {
   bool engine_ready = false;        // the engine connection is set up
   bool building = false;            // an image build is under way
   std::vector<std::string> dangling_before_build;  // untagged images when the build began
+  std::vector<BuildContainer> build_containers_before;  // the builder's working containers then
+  std::vector<std::string> build_output;  // what the last build printed (its head and tail)
   double engine_failing_since = -1;  // when the engine's queries began to fail; -1: they answer
   double engine_failure_told = 0;    // seconds of it already told in the log
   int suspended_said = -1;
@@ -71,6 +74,7 @@ struct JOB {
   // needed.
   std::shared_ptr<platform::MachineMutex> build_lock;
   bool build_lock_held = false;
+  std::string build_lock_error;  // why it could not be opened
 
   int verbose() const { return config.verbose; }
 };

@@ -15,6 +15,7 @@
 #include "driver/image.h"
 #include "driver/job_names.h"
 #include "driver/live_log.h"
+#include "driver/orphan_reaper.h"
 #include "driver/progress.h"
 #include "driver/shell_words.h"
 #include "engine/docker_conn.h"
@@ -290,6 +291,7 @@ int run_quayside(const std::vector<std::string>& arguments) {
     return request_bits(status) & kRequestsEndingJob;
   });
   std::fprintf(stderr, "Using %s\n", connection.dialect().display_name());
+  reap_orphans(job);
   start_container(job);
   run_main_loop(job);
 }

@@ -147,7 +147,7 @@ TEST_F(StartContainerTest, FailuresEndTheJob) {
        "engine unreachable: image query; trying again later\n", 60},
       {"build fails",
        [](FakeRunner& r) { r.reply("build", {"Error: no such file Dockerfile\n"}); },
-       {ps, "images", "build \".\" -t corvo__proj__wu -f Dockerfile"}, 1,
+       {ps, "images", "images", "build \".\" -t corvo__proj__wu -f Dockerfile"}, 1,
        "the image could not be built; the engine's output is above\n"},
   };
   for (const auto& c : cases) {

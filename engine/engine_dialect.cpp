@@ -19,7 +19,9 @@ CONTAINER_STATE state_from_text(const char* text) {
 EngineCommand EngineDialect::build(const BuildRequest& wanted) const {
   EngineCommand command{"build"};
   command.add_quoted(".").add_all(build_options());
-  command.add("-t").add(wanted.image).add("-f").add(wanted.recipe_file).add_all(wanted.extra_args);
+  command.add("-t").add(wanted.image).add("-f").add(wanted.recipe_file);
+  for (const auto& label : wanted.labels) command.add("--label").add(label);
+  command.add_all(wanted.extra_args);
   return command.set_deadline(0);
 }
 
@@ -145,11 +147,11 @@ std::vector<std::string> EngineDialect::read_ids(const std::vector<std::string>&
   return ids;
 }
 
-std::vector<std::string> EngineDialect::read_build_containers(const std::vector<std::string>& lines) const {
+std::vector<BuildContainer> EngineDialect::read_build_containers(const std::vector<std::string>& lines) const {
   // "ID|NAME|STATUS": a builder's working container is in "Storage", named
   // "...working-container".
   static const std::string kSuffix = "working-container";
-  std::vector<std::string> ids;
+  std::vector<BuildContainer> ids;
   for (const auto& full_line : lines) {
     std::string line = without_line_end(full_line);
     std::size_t first = line.find('|');
@@ -158,9 +160,21 @@ std::vector<std::string> EngineDialect::read_build_containers(const std::vector<
     std::string id = line.substr(0, first);
     std::string name = line.substr(first + 1, last - first - 1);
     bool builder = name.size() >= kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
-    if (engine_id(id) && builder && line.substr(last + 1) == "Storage") ids.push_back(id);
+    if (engine_id(id) && builder && line.substr(last + 1) == "Storage") ids.push_back({id, name});
   }
   return ids;
+}
+
+std::vector<BuildContainer> EngineDialect::read_named_containers(const std::vector<std::string>& lines) const {
+  std::vector<BuildContainer> found;
+  for (const auto& full_line : lines) {
+    std::string line = without_line_end(full_line);
+    std::size_t bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    std::string id = line.substr(0, bar);
+    if (engine_id(id)) found.push_back({id, line.substr(bar + 1)});
+  }
+  return found;
 }
 
 bool memory_bytes(double amount, const std::string& unit, double& bytes) {

@@ -18,6 +18,13 @@ struct BuildRequest {
   std::string image;
   std::string recipe_file;
   std::vector<std::string> extra_args;  // the job's own build options, one word each
+  std::vector<std::string> labels;      // "KEY=VALUE" each
+};
+
+// A builder's working container as "ps --external" lists it.
+struct BuildContainer {
+  std::string id;
+  std::string name;
 };
 
 // What a container needs at creation.
@@ -113,9 +120,32 @@ class EngineDialect {
   virtual bool dangling_images_query(EngineCommand& command) const;
   virtual bool build_containers_query(EngineCommand& command) const { (void)command; return false; }
   std::vector<std::string> read_ids(const std::vector<std::string>& lines) const;
-  std::vector<std::string> read_build_containers(const std::vector<std::string>& lines) const;
+  std::vector<BuildContainer> read_build_containers(const std::vector<std::string>& lines) const;
   EngineCommand image_rm_id(const std::string& id) const { return {"image", "rm", id}; }
   EngineCommand container_rm_id(const std::string& id) const { return {"container", "rm", "--force", id}; }
+
+  // The containers named "corvo..." with their IDs ("ID|NAME" lines, read
+  // by read_named_containers), their whole description as JSON, and an
+  // image's tags and labels as one JSON object {"tags":..,"labels":..};
+  // false where the engine can't be asked. orphan_rm removes a container
+  // at once, however it stands.
+  virtual bool named_containers_query(EngineCommand& command) const {
+    command = EngineCommand{"ps", "--all", "--filter"}.add_quoted("name=^corvo").add("--format").add_quoted(
+        "{{.ID}}|{{.Names}}");
+    return true;
+  }
+  std::vector<BuildContainer> read_named_containers(const std::vector<std::string>& lines) const;
+  EngineCommand container_inspect(const std::vector<std::string>& ids) const {
+    EngineCommand command{"container", "inspect"};
+    for (const auto& id : ids) command.add(id);
+    return command;
+  }
+  EngineCommand image_facts_query(const std::string& image) const {
+    return EngineCommand{"image", "inspect", "--format"}
+        .add_quoted("{\"tags\":{{json .RepoTags}},\"labels\":{{json .Config.Labels}}}")
+        .add(image);
+  }
+  virtual EngineCommand orphan_rm(const std::string& id) const { return container_rm_id(id); }
 
   // Whether the kernel's out-of-memory killer ended the container, where
   // the engine can be asked; the reply is read by read_out_of_memory.

@@ -151,6 +151,10 @@ class PodmanDialect final : public TextReplyDialect {
   std::vector<std::string> build_options() const override { return {"--retry", "0"}; }
   // Logs kept in a file that "logs" can read after the container exited.
   std::vector<std::string> create_options() const override { return {"--log-driver=k8s-file"}; }
+  // Without waiting for the container to end on SIGTERM first.
+  EngineCommand orphan_rm(const std::string& id) const override {
+    return {"container", "rm", "--force", "--time", "0", id};
+  }
   // Podman has no --gpus: NVIDIA's GPUs come as the CDI device.
   std::vector<std::string> gpu_options() const override { return {"--device", "nvidia.com/gpu=all"}; }
 

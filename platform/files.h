@@ -11,6 +11,11 @@ namespace platform {
 bool path_exists(const std::string& path);
 bool path_is_directory(const std::string& path);
 
+// Whether the absolute path is surely not there: nothing stands at it (not
+// even a link), while the directory that held it is there to be seen. Any
+// other failure to look (no access, another mount's path) is not "surely".
+bool path_surely_gone(const std::string& path);
+
 // Stores the size of the file in bytes; returns false when it can't be read.
 bool file_size(const std::string& path, double& size);
 

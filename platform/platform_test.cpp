@@ -48,8 +48,9 @@ TEST(Platform, AMutexWhoseHolderEndedCanBeTaken) {
   auto child = platform::ChildProcess::start({test_binary_path(), "--child", "hold-mutex", name}, ".");
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->wait(), 0);
-  auto mutex = platform::MachineMutex::open(name);
-  ASSERT_NE(mutex, nullptr);
+  std::string error;
+  auto mutex = platform::MachineMutex::open(name, error);
+  ASSERT_NE(mutex, nullptr) << error;
   EXPECT_TRUE(mutex->wait(5));
   mutex->release();
 }

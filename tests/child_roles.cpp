@@ -122,7 +122,8 @@ int run_child_role(int argc, char** argv) {
   // "hold-mutex NAME": takes the machine-wide mutex and ends without
   // releasing it.
   if (argc == 2 && is(argv[0], "hold-mutex")) {
-    auto mutex = platform::MachineMutex::open(argv[1]);
+    std::string error;
+    auto mutex = platform::MachineMutex::open(argv[1], error);
     if (mutex == nullptr || !mutex->wait(10)) return 1;
     std::fflush(nullptr);
     platform::terminate_process_now(0);

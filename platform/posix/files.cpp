@@ -42,6 +42,16 @@ bool path_is_directory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool path_surely_gone(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::size_t slash = trimmed.rfind('/');
+  if (trimmed.empty() || trimmed[0] != '/' || slash == std::string::npos || trimmed.size() == 1) return false;
+  struct stat info{};
+  if (::lstat(trimmed.c_str(), &info) == 0 || errno != ENOENT) return false;
+  return path_is_directory(slash == 0 ? "/" : trimmed.substr(0, slash));
+}
+
 bool file_size(const std::string& path, double& size) {
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return false;

@@ -35,18 +35,31 @@ class WindowsMutex final : public MachineMutex {
 
 }  // namespace
 
-std::unique_ptr<MachineMutex> MachineMutex::open(const std::string& name) {
+std::string MachineMutex::place(const std::string& name) { return "Global\\" + name; }
+
+bool MachineMutex::take_turn(const std::string& name, double seconds) {
+  (void)name;
+  (void)seconds;
+  return false;
+}
+
+std::unique_ptr<MachineMutex> MachineMutex::open(const std::string& name, std::string& error) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kMutexSecurity, SDDL_REVISION_1, &descriptor,
                                                               nullptr)) {
+    error = place(name) + ": its security descriptor can't be made (error " + std::to_string(::GetLastError()) + ")";
     return nullptr;
   }
   SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
   // Opens an existing mutex asking for those rights only; a new one gets
   // the descriptor.
-  unique_handle mutex(::CreateMutexExW(&security, to_wide_string("Global\\" + name).c_str(), 0, kMutexRights));
+  unique_handle mutex(::CreateMutexExW(&security, to_wide_string(place(name)).c_str(), 0, kMutexRights));
+  DWORD failure = ::GetLastError();
   ::LocalFree(descriptor);
-  if (!mutex.valid()) return nullptr;
+  if (!mutex.valid()) {
+    error = place(name) + ": can't be opened (error " + std::to_string(failure) + ")";
+    return nullptr;
+  }
   return std::make_unique<WindowsMutex>(std::move(mutex));
 }
 

@@ -43,6 +43,13 @@ bool path_is_directory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool path_surely_gone(const std::string& path) {
+  // Asked only where the engine sees the slots under the same paths, which
+  // the engines of Windows (inside WSL) never do.
+  (void)path;
+  return false;
+}
+
 bool file_size(const std::string& path, double& size) {
   // No access rights and full sharing: a file held open elsewhere can still
   // be measured.

@@ -44,9 +44,11 @@ expect_eq "exit status" 0 "$status"
 expect_eq "engine commands" "$(sed "s|@SLOT@|$JOB_DIR|" <<'EXPECTED'
 ps|--all|--filter|name=^corvo$|--format|{{.Names}}|{{.Status}}|
 images|
+images|
 ps|--all|--external|--format|{{.ID}}|{{.Names}}|{{.Status}}|
 images|--all|--quiet|--filter|dangling=true|
 build|.|--retry|0|-t|corvo|-f|Dockerfile|--pull=never|
+images|
 ps|--all|--external|--format|{{.ID}}|{{.Names}}|{{.Status}}|
 images|--all|--quiet|--filter|dangling=true|
 build|.|--retry|0|-t|corvo|-f|Dockerfile|--pull=never|

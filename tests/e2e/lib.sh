@@ -8,11 +8,17 @@ E2E_DIR=${E2E_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 MACHINE_TMPDIR=${TMPDIR:-/tmp}
 WORK=$(mktemp -d "$MACHINE_TMPDIR/quayside-e2e-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-# The machine-wide build lock lives in $TMPDIR: each fake-engine test has its
-# own, so that tests run side by side don't wait for each other's builds.
-# Tests on the machine's Podman share one (podman_lib.sh).
+# The machine-wide build lock lives in QUAYSIDE_LOCK_DIR, here $TMPDIR: each
+# fake-engine test has its own, so that tests run side by side don't wait
+# for each other's builds. Tests on the machine's Podman share one
+# (podman_lib.sh).
 export TMPDIR=$WORK/tmp
 mkdir -p "$TMPDIR"
+export QUAYSIDE_LOCK_DIR=$TMPDIR
+# The reaper of orphans counts as having run just now: only the tests of it
+# see its commands (skip_reaper again after moving QUAYSIDE_LOCK_DIR).
+skip_reaper() { : > "$QUAYSIDE_LOCK_DIR/corvo_reaper.$(id -u).lock"; }
+skip_reaper
 JOB_DIR=$WORK/job
 BIN_DIR=$WORK/bin
 mkdir -p "$JOB_DIR" "$BIN_DIR"

@@ -6,6 +6,8 @@ export CONTAINERS_CONF=$(cd "$E2E_DIR/../podman" && pwd)/containers.conf
 # layers, and one job's image removal must not run during another's build.
 export TMPDIR=$MACHINE_TMPDIR/quayside-podman-tests
 mkdir -p "$TMPDIR"
+export QUAYSIDE_LOCK_DIR=$TMPDIR
+skip_reaper
 
 if ! command -v podman > /dev/null || [ ! -x /bin/busybox ]; then
   echo "SKIPPED: podman or busybox-static is not installed (as root: make engine-deps)"

@@ -16,7 +16,7 @@ runroot = "$WORK/runroot"
 CONF
 export CONTAINERS_STORAGE_CONF=$WORK/storage.conf
 # A store of its own, so a build lock of its own.
-export TMPDIR=$WORK/tmp
+export TMPDIR=$WORK/tmp QUAYSIDE_LOCK_DIR=$WORK/tmp
 # Podman's run-time state of its own too: with the machine's tmp_dir shared,
 # a Podman on another store would take the other tests' containers for
 # those of a machine that restarted.
