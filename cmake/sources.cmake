@@ -169,6 +169,7 @@ set(UNIT_TEST_SOURCES
   driver/container_counters_test.cpp
   driver/container_state_test.cpp
   driver/container_stats_test.cpp
+  driver/engine_policy_posix_test.cpp
   driver/engine_policy_test.cpp
   driver/engine_words_posix_test.cpp
   driver/host_place_posix_test.cpp
@@ -254,6 +255,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/podman_many_jobs_test.sh
   tests/e2e/podman_names_test.sh
   tests/e2e/podman_planted_test.sh
+  tests/e2e/podman_policy_test.sh
   tests/e2e/podman_restart_test.sh
   tests/e2e/podman_standalone_test.sh
   tests/e2e/podman_stop_test.sh

@@ -241,6 +241,17 @@ class Judge {
   std::vector<std::string> volunteer_places_;  // allow_mounts
 };
 
+// A project's name as a TOML key: bare when it can be, else quoted.
+std::string table_key(const std::string& name) {
+  bool bare = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0 || c == '_' || c == '-';
+  });
+  if (bare) return name;
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+  return quoted + "\"";
+}
+
 std::string message(const char* key, const std::string& written, const Refusal& r, const ENGINE_POLICY& policy,
                     const std::string& project) {
   std::string text = std::string(key) + ": " + written + " is refused: " + r.why + ".";
@@ -248,7 +259,7 @@ std::string message(const char* key, const std::string& written, const Refusal& 
   std::string where = policy.settings_file.empty() ? std::string("quayside.toml in the client's data directory")
                                                    : policy.settings_file;
   text += " The volunteer can allow it with " + r.setting + " in " + where;
-  if (!project.empty()) text += " (under [projects." + project + "] for this project alone)";
+  if (!project.empty()) text += " (under [projects." + table_key(project) + "] for this project alone)";
   return text;
 }
 

@@ -43,7 +43,8 @@ int line_of(const std::string& text, const std::string& table, const std::string
     if (!t.empty() && t[0] == '[') {
       std::size_t close = t.find(']');
       current = bare(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      if (current == table) header = number;
+      // A table below it (a project's name with dots, unquoted) names it too.
+      if (header == 0 && (current == table || current.rfind(table + ".", 0) == 0)) header = number;
       continue;
     }
     if (current != table) continue;
