@@ -82,14 +82,19 @@ set(CORE_SOURCES
   driver/engine_call.cpp
   driver/engine_faults.cpp
   driver/engine_policy.cpp
+  driver/host_place.cpp
   driver/image.cpp
   driver/job_config.cpp
   driver/job_lifecycle.cpp
   driver/job_names.cpp
   driver/job_runtime.cpp
   driver/live_log.cpp
+  driver/mount_source.cpp
   driver/network_wait.cpp
   driver/orphan_reaper.cpp
+  driver/option_grammar.cpp
+  driver/option_tables.cpp
+  driver/policy_settings.cpp
   driver/progress.cpp
   driver/shell_words.cpp
   engine/cgroup_counters.cpp
@@ -168,8 +173,10 @@ set(UNIT_TEST_SOURCES
   driver/container_counters_test.cpp
   driver/container_state_test.cpp
   driver/container_stats_test.cpp
+  driver/engine_policy_posix_test.cpp
   driver/engine_policy_test.cpp
   driver/engine_words_posix_test.cpp
+  driver/host_place_posix_test.cpp
   driver/image_and_create_test.cpp
   driver/image_posix_test.cpp
   driver/job_config_test.cpp
@@ -177,6 +184,8 @@ set(UNIT_TEST_SOURCES
   driver/job_names_test.cpp
   driver/network_wait_test.cpp
   driver/orphan_reaper_test.cpp
+  driver/mount_source_test.cpp
+  driver/option_grammar_test.cpp
   driver/prepare_job_test.cpp
   driver/progress_posix_test.cpp
   driver/progress_test.cpp
@@ -239,6 +248,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/docker_cpu_test.sh
   tests/e2e/docker_job_test.sh
   tests/e2e/docker_many_jobs_test.sh
+  tests/e2e/engine_policy_test.sh
   tests/e2e/fake_engine_failures_test.sh
   tests/e2e/fake_engine_faults_test.sh
   tests/e2e/fake_engine_life_test.sh
@@ -253,6 +263,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/podman_many_jobs_test.sh
   tests/e2e/podman_names_test.sh
   tests/e2e/podman_planted_test.sh
+  tests/e2e/podman_policy_test.sh
   tests/e2e/podman_restart_test.sh
   tests/e2e/podman_rootless_test.sh
   tests/e2e/podman_standalone_test.sh

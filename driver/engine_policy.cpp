@@ -1,222 +1,328 @@
 #include "driver/engine_policy.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <sstream>
-#include <stdexcept>
 #include <vector>
 
-#include "platform/files.h"
-#include "toml/reader.h"
+#include "driver/host_place.h"
+#include "driver/option_grammar.h"
+#include "driver/option_tables.h"
 
 namespace {
 
-constexpr std::size_t kSettingsLimit = 64 * 1024;
+// Why something is refused and what would allow it.
+struct Refusal {
+  std::string why;
+  std::string setting;  // "allow_options = [\"--device\"]"; empty: no setting allows it
+  bool refused = false;
+};
 
-// A path made plain: "." and empty parts dropped, ".." taken back, no
-// trailing '/'. Only absolute paths ("/" alone for the root) are judged.
-std::string plain_path(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string plain;
-  for (const auto& part : parts) plain += "/" + part;
-  return plain.empty() ? "/" : plain;
+Refusal refuse(const std::string& why, const std::string& setting) { return {why, setting, true}; }
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
 }
 
-// Whether path is base or lies below it.
-bool within(const std::string& path, const std::string& base) {
-  if (base == "/") return true;
-  return path == base || (path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
-                          path[base.size()] == '/');
-}
-
-// Why mounting source would hand the container the machine; empty when it
-// would not. A source beginning with '.' is a path relative to the slot,
-// where the engine shell runs: one that leaves the slot is judged where it
-// leads. Other relative sources name the engine's volumes.
-std::string system_source(const std::string& source, const std::string& client_dir, const std::string& slot_dir) {
-  if (source.empty()) return {};
-  if (source[0] == '.' && !slot_dir.empty() && slot_dir[0] == '/') {
-    std::string path = plain_path(slot_dir + "/" + source);
-    if (within(path, plain_path(slot_dir))) return {};
-    std::string why = system_source(path, client_dir, "");
-    return why.empty() ? "a directory outside the slot (" + path + ")" : why;
-  }
-  if (source[0] != '/') return {};
-  std::string path = plain_path(source);
-  if (path == "/") return "the whole file system";
-  static const char* const kSystem[] = {"/etc", "/usr", "/bin", "/sbin", "/boot", "/root",
-                                        "/home", "/var/run", "/run", "/proc", "/sys", "/dev"};
-  for (const char* dir : kSystem) {
-    if (within(path, dir)) return std::string("a system directory (") + dir + ")";
-  }
-  // /lib, /lib64, /libx32, ...
-  std::string top = path.substr(1, path.find('/', 1) - 1);
-  if (top.rfind("lib", 0) == 0) return "a system directory (/" + top + ")";
-  std::size_t last = path.rfind('/');
-  std::string name = path.substr(last + 1);
-  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) return "an engine's socket";
-  if (!client_dir.empty() && client_dir[0] == '/') {
-    std::string client = plain_path(client_dir);
-    if (within(path, client) || within(client, path)) return "the client's data directory";
-  }
-  return {};
-}
-
-
-// The source of a "--mount type=bind,source=PATH,..." value.
-std::string mount_source(const std::string& value) {
-  std::stringstream fields(value);
-  std::string field;
-  while (std::getline(fields, field, ',')) {
-    for (const char* key : {"source=", "src="}) {
-      if (field.rfind(key, 0) == 0) return field.substr(std::string(key).size());
-    }
-  }
-  return {};
-}
-
-std::string refusal(const char* key, const std::string& what, const std::string& why, const char* setting,
-                    const ENGINE_POLICY& policy) {
-  std::string where = policy.settings_file.empty() ? std::string("quayside.toml in the client's data directory")
-                                                   : policy.settings_file;
-  return std::string(key) + ": " + what + " is refused: " + why + ". The volunteer can allow it with " + setting +
-         " = true in " + where;
-}
-
-// The option's name and its value, whether written "--opt=value" or as
-// "--opt value" (then taken from next).
-bool option_value(const std::vector<std::string>& words, std::size_t& i, const std::string& name,
-                  std::string& value) {
-  const std::string& word = words[i];
-  if (word == name) {
-    value = i + 1 < words.size() ? words[++i] : "";
-    return true;
-  }
-  if (word.rfind(name + "=", 0) == 0) {
-    value = word.substr(name.size() + 1);
-    return true;
+bool one_of(const std::string& value, std::initializer_list<const char*> words) {
+  for (const char* w : words) {
+    if (value == w) return true;
   }
   return false;
 }
 
+const char* switch_of(OptionGroup group) {
+  switch (group) {
+    case OptionGroup::privileged: return "allow_privileged";
+    case OptionGroup::devices: return "allow_devices";
+    case OptionGroup::host_namespaces: return "allow_host_namespaces";
+    case OptionGroup::system_mounts: return "allow_system_mounts";
+    default: return nullptr;
+  }
+}
+
+// The values pflag reads as false for a switch.
+bool false_word(const std::string& value) { return one_of(value, {"0", "f", "F", "false", "FALSE", "False"}); }
+
+// The engine's own namespaces of labels and annotations: the engine, its
+// runtime or a hook of the machine acts on them.
+bool reserved_key(const std::string& key) {
+  static const char* const kReserved[] = {"io.containers.", "io.podman.",  "run.oci.",   "io.kubernetes.",
+                                          "io.crun.",       "org.criu.",   "com.docker.", "org.opencontainers.",
+                                          "oci.",           "io.katacontainers.", "org.systemd.", "cdi.k8s.io",
+                                          "nvidia.",        "com.nvidia."};
+  std::string k = lower(key);
+  for (const char* prefix : kReserved) {
+    if (k.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+class Judge {
+ public:
+  Judge(const POLICY_ALLOWANCES& allowed, const std::string& slot_dir, const std::string& project_dir, int engine)
+      : allowed_(allowed), slot_dir_(slot_dir), engine_(engine) {
+    places_.push_back(resolved_place(slot_dir));
+    if (!project_dir.empty()) places_.push_back(resolved_place(project_dir));
+    for (const auto& dir : allowed.allow_mounts) volunteer_places_.push_back(resolved_place(dir));
+  }
+
+  // The refusal of one option, or none.
+  Refusal option(const ParsedOption& o) const {
+    const OptionSpec& spec = *o.spec;
+    if (option_allowed(spec.name)) return {};
+    const char* group = switch_of(spec.group);
+    if (group != nullptr && group_allowed(spec.group)) return {};
+    Refusal r = value_refusal(spec, o);
+    if (!r.refused) return r;
+    if (r.setting.empty()) {
+      r.setting = "allow_options = [\"" + std::string(spec.name) + "\"]";
+      if (group != nullptr) r.setting = std::string(group) + " = true or " + r.setting;
+    }
+    return r;
+  }
+
+  // The refusal of a mount read from the mount key or an option.
+  Refusal mount(const MountRequest& m, const std::string& option) const {
+    std::string by_name = option.empty() ? "" : "allow_options = [\"" + option + "\"]";
+    if (!m.problem.empty()) return refuse("its value can't be read safely: " + m.problem, by_name);
+    switch (m.kind) {
+      case MountRequest::Kind::tmpfs: return {};
+      case MountRequest::Kind::anonymous:
+        return refuse("it makes a volume of the engine's that outlives the job", by_name);
+      case MountRequest::Kind::other:
+        return refuse("a mount of type " + m.type + " reaches beyond the container (an image, a device, other files)",
+                      by_name);
+      case MountRequest::Kind::volume:
+        if (allowed_.allow_system_mounts) return {};
+        return refuse("it mounts the engine's volume \"" + m.sources.back() + "\", which other containers may share",
+                      "allow_system_mounts = true");
+      case MountRequest::Kind::bind: break;
+    }
+    if (allowed_.allow_system_mounts) return {};
+    for (const auto& source : m.sources) {
+      std::vector<std::string> reached;
+      std::string problem;
+      if (!resolved_places(source, slot_dir_, reached, problem)) {
+        return refuse("its source " + source + ": " + problem, "allow_system_mounts = true");
+      }
+      for (const auto& place : reached) {
+        if (within_any(place, places_) || within_any(place, volunteer_places_)) continue;
+        std::string where = place == source ? "" : " (it leads to " + place + ")";
+        return refuse("its source " + source + where + " lies outside the slot and the project's directory",
+                      "allow_mounts = [\"" + place + "\"] or allow_system_mounts = true");
+      }
+    }
+    return {};
+  }
+
+ private:
+  bool option_allowed(const std::string& name) const {
+    for (const auto& allowed : allowed_.allow_options) {
+      if (allowed == name || (name == "--net" && allowed == "--network")) return true;
+    }
+    return false;
+  }
+
+  bool group_allowed(OptionGroup group) const {
+    switch (group) {
+      case OptionGroup::privileged: return allowed_.allow_privileged;
+      case OptionGroup::devices: return allowed_.allow_devices;
+      case OptionGroup::host_namespaces: return allowed_.allow_host_namespaces;
+      case OptionGroup::system_mounts: return allowed_.allow_system_mounts;
+      default: return false;
+    }
+  }
+
+  static bool within_any(const std::string& place, const std::vector<std::string>& bases) {
+    for (const auto& base : bases) {
+      if (lies_within(place, base)) return true;
+    }
+    return false;
+  }
+
+  // Why a namespace value leaves the container's own: host and ns:PATH
+  // only by the group's switch, another container's by name.
+  static Refusal namespace_refusal(const std::string& value, const std::string& name) {
+    if (value == "host") return refuse("it shares the machine's own namespace", "");
+    if (value.rfind("ns:", 0) == 0) return refuse("it joins a namespace of the machine by its path", "");
+    if (value.rfind("container:", 0) == 0 || value.rfind("pod:", 0) == 0)
+      return refuse("it joins another container's namespace", "allow_options = [\"" + name + "\"]");
+    return refuse("\"" + value + "\" is not a kind quayside knows to keep to the container",
+                  "allow_options = [\"" + name + "\"]");
+  }
+
+  Refusal value_refusal(const OptionSpec& spec, const ParsedOption& o) const {
+    const std::string& v = o.value;
+    const std::string name = spec.name;
+    switch (spec.rule) {
+      case ValueRule::any: return {};
+      case ValueRule::refused:
+        if (spec.arity == OptionArity::none && o.has_value && false_word(v)) return {};
+        return refuse(spec.why != nullptr ? spec.why : "it is not among the options that shape only the container",
+                      "");
+      case ValueRule::environment:
+        if (v.find('=') != std::string::npos && v[0] != '=') return {};
+        return refuse("a name without a value copies the machine's own variable into the container", "");
+      case ValueRule::label:
+        if (!reserved_key(v.substr(0, v.find('=')))) return {};
+        return refuse("the engine, its runtime or the machine's hooks act on that name", "");
+      case ValueRule::tmpfs:
+        if (!v.empty() && v[0] == '/') return {};
+        return refuse("a tmpfs goes onto a path inside the container", "");
+      case ValueRule::network:
+      case ValueRule::build_network: {
+        bool build = spec.rule == ValueRule::build_network;
+        bool ok = engine_ == ENGINE_PODMAN
+                      ? (build ? one_of(v, {"none", "private"}) : one_of(v, {"none", "bridge", "private", "slirp4netns"}) ||
+                                                                      slirp_options_ok(v))
+                      : (build ? one_of(v, {"none", "default", "bridge"}) : one_of(v, {"none", "bridge", "default"}));
+        if (ok) return {};
+        if (v == "host" || v.rfind("ns:", 0) == 0 || v.rfind("container:", 0) == 0) return namespace_refusal(v, name);
+        return refuse("\"" + v + "\" is not one of the container's own networks (a network of the engine's that "
+                      "other containers share, or options that reach the machine)",
+                      "");
+      }
+      case ValueRule::name_space:
+        if (one_of(v, {"", "private", "none", "shareable", "auto", "keep-id", "nomap"})) return {};
+        return namespace_refusal(v, name);
+      case ValueRule::volume: return mount(read_volume_value(v), name);
+      case ValueRule::mount: return mount(read_mount_value(v), name);
+      case ValueRule::security:
+        if (one_of(v, {"no-new-privileges", "no-new-privileges=true", "no-new-privileges:true"})) return {};
+        return refuse("it changes the container's confinement", "");
+      case ValueRule::slot_file: {
+        std::vector<std::string> reached;
+        std::string problem;
+        if (v.empty() || v == "-" || v.find("://") != std::string::npos)
+          return refuse("the recipe must be a file inside the slot", "");
+        if (!resolved_places(v, slot_dir_, reached, problem)) return refuse(problem, "");
+        for (const auto& place : reached) {
+          if (!lies_within(place, places_[0])) return refuse("the recipe must be a file inside the slot", "");
+        }
+        return {};
+      }
+      case ValueRule::oom_score: {
+        bool digits = !v.empty() && std::all_of(v.begin() + (v[0] == '+' ? 1 : 0), v.end(),
+                                                [](unsigned char c) { return std::isdigit(c) != 0; });
+        if (digits && v != "+") return {};
+        return refuse("the machine's out-of-memory killer would spare the container and take other programs", "");
+      }
+      case ValueRule::pull:
+        if (!o.has_value || one_of(lower(v), {"always", "missing", "never", "newer", "true", "false"})) return {};
+        return refuse("\"" + v + "\" is not a pull policy", "");
+    }
+    return {};
+  }
+
+  // slirp4netns with options that keep the machine's own loopback shut.
+  static bool slirp_options_ok(const std::string& value) {
+    const std::string prefix = "slirp4netns:";
+    if (value.rfind(prefix, 0) != 0) return false;
+    std::string rest = value.substr(prefix.size());
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+      std::size_t end = rest.find(',', start);
+      if (end == std::string::npos) end = rest.size();
+      std::string option = rest.substr(start, end - start);
+      std::string key = option.substr(0, option.find('='));
+      if (!(one_of(key, {"mtu", "enable_ipv6", "cidr", "port_handler"}) || option == "allow_host_loopback=false"))
+        return false;
+      start = end + 1;
+    }
+    return true;
+  }
+
+  const POLICY_ALLOWANCES& allowed_;
+  std::string slot_dir_;
+  int engine_;
+  std::vector<std::string> places_;            // the slot first, then the project's directory
+  std::vector<std::string> volunteer_places_;  // allow_mounts
+};
+
+// A project's name as a TOML key: bare when it can be, else quoted.
+std::string table_key(const std::string& name) {
+  bool bare = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0 || c == '_' || c == '-';
+  });
+  if (bare) return name;
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string message(const char* key, const std::string& written, const Refusal& r, const ENGINE_POLICY& policy,
+                    const std::string& project) {
+  std::string text = std::string(key) + ": " + written + " is refused: " + r.why + ".";
+  if (r.setting.empty()) return text + " No setting allows it.";
+  std::string where = policy.settings_file.empty() ? std::string("quayside.toml in the client's data directory")
+                                                   : policy.settings_file;
+  text += " The volunteer can allow it with " + r.setting + " in " + where;
+  if (!project.empty()) text += " (under [projects." + table_key(project) + "] for this project alone)";
+  return text;
+}
+
+// The refusal of the first option of words that is not allowed.
+std::string words_refusal(const char* key, const std::vector<std::string>& words, const OptionTable& table,
+                          const Judge& judge, const ENGINE_POLICY& policy, const std::string& project, bool build) {
+  std::vector<ParsedOption> options;
+  std::string problem;
+  bool complete = read_options(words, table, options, problem);
+  for (const auto& o : options) {
+    if (o.positional) {
+      return message(key, o.written,
+                     refuse(std::string("it is not an option: ") + table.command + " would read it as " +
+                                (build ? "a second build context" : "the image's name or its command"),
+                            ""),
+                     policy, project);
+    }
+    if (o.spec == nullptr) {
+      return message(key, o.written,
+                     refuse(o.name + " is not an option of " + table.command +
+                                " that quayside knows, so the words after it can't be read as the engine reads them",
+                            ""),
+                     policy, project);
+    }
+    Refusal r = judge.option(o);
+    if (r.refused) return message(key, o.written, r, policy, project);
+  }
+  if (!complete) return message(key, words.back(), refuse(problem, ""), policy, project);
+  return {};
+}
+
+std::string refusal_for_engine(const JOB_CONFIG& config, const ENGINE_POLICY& policy, const Judge& judge,
+                               int engine, const std::string& project) {
+  for (const auto& m : config.mount) {
+    Refusal r = judge.mount(read_volume_value(m), "");
+    if (r.refused) return message("mount", "\"" + m + "\"", r, policy, project);
+  }
+  if (const OptionTable* create = option_table(engine, EngineCommandKind::create)) {
+    std::string said = words_refusal("create_args", config.create_arg_words, *create, judge, policy, project, false);
+    if (!said.empty()) return said;
+  }
+  if (const OptionTable* build = option_table(engine, EngineCommandKind::build)) {
+    std::string said = words_refusal("build_args", config.build_arg_words, *build, judge, policy, project, true);
+    if (!said.empty()) return said;
+  }
+  return {};
+}
+
 }  // namespace
 
-void read_engine_policy(const std::string& client_dir, ENGINE_POLICY& policy) {
-  policy = ENGINE_POLICY();
-  if (client_dir.empty()) return;
-  policy.settings_file = client_dir + "/" + kPolicyFileName;
-  std::string text;
-  platform::SlotRead read = platform::read_slot_file(policy.settings_file, kSettingsLimit, text);
-  if (read == platform::SlotRead::missing) return;
-  if (read != platform::SlotRead::ok) {
-    std::fprintf(stderr, "%s can't be read (it must be a plain file of at most 64 KiB); nothing is allowed\n",
-                 policy.settings_file.c_str());
-    return;
-  }
-  std::istringstream stream(text);
-  ParseOutcome outcome = parse_toml(stream);
-  if (!outcome.valid()) {
-    std::fprintf(stderr, "%s: %s; nothing is allowed\n", policy.settings_file.c_str(), outcome.error.c_str());
-    return;
-  }
-  ENGINE_POLICY read_policy = policy;
-  try {
-    const struct {
-      const char* key;
-      bool& field;
-    } keys[] = {{"allow_privileged", read_policy.allow_privileged},
-                {"allow_devices", read_policy.allow_devices},
-                {"allow_host_namespaces", read_policy.allow_host_namespaces},
-                {"allow_system_mounts", read_policy.allow_system_mounts}};
-    for (const auto& k : keys) {
-      if (const Value* v = outcome.root.lookup(k.key)) k.field = v->get_bool();
-    }
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "%s: %s; nothing is allowed\n", policy.settings_file.c_str(), error.what());
-    return;
-  }
-  policy = read_policy;
-}
-
-std::string mount_volume_source(const std::string& value) {
-  std::size_t from = value.size() > 2 && value[1] == ':' && std::isalpha(static_cast<unsigned char>(value[0])) ? 2 : 0;
-  std::size_t colon = value.find(':', from);
-  return value.substr(0, colon);
-}
-
 std::string engine_policy_refusal(const JOB_CONFIG& config, const ENGINE_POLICY& policy,
-                                  const std::string& client_dir, const std::string& slot_dir) {
-  if (!policy.allow_system_mounts) {
-    for (const auto& m : config.mount) {
-      std::string why = system_source(mount_volume_source(m), client_dir, slot_dir);
-      if (!why.empty()) return refusal("mount", "\"" + m + "\"", "it mounts " + why, "allow_system_mounts", policy);
-    }
-  }
-  const std::vector<std::string>& words = config.create_arg_words;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string word = words[i];
-    std::string value;
-    if (!policy.allow_privileged) {
-      if (word == "--privileged" || word.rfind("--privileged=", 0) == 0) {
-        if (word != "--privileged=false")
-          return refusal("create_args", word, "it gives the container the whole machine", "allow_privileged",
-                         policy);
-        continue;
-      }
-      if (option_value(words, i, "--cap-add", value))
-        return refusal("create_args", "--cap-add " + value, "it gives the container powers over the machine",
-                       "allow_privileged", policy);
-      if (option_value(words, i, "--security-opt", value)) {
-        for (const char* lifted : {"unconfined", "disable", "unmask", "no-new-privileges=false"}) {
-          if (value.find(lifted) != std::string::npos)
-            return refusal("create_args", "--security-opt " + value, "it lifts the container's confinement",
-                           "allow_privileged", policy);
-        }
-        continue;
-      }
-    }
-    if (!policy.allow_devices && option_value(words, i, "--device", value))
-      return refusal("create_args", "--device " + value, "it hands the container a device of the machine",
-                     "allow_devices", policy);
-    if (!policy.allow_host_namespaces) {
-      bool matched = false;
-      for (const char* name : {"--pid", "--ipc", "--uts", "--userns", "--network", "--net"}) {
-        if (!option_value(words, i, name, value)) continue;
-        matched = true;
-        if (value == "host")
-          return refusal("create_args", std::string(name) + "=host", "it shares the machine's own namespace",
-                         "allow_host_namespaces", policy);
-        break;
-      }
-      if (matched) continue;
-    }
-    if (!policy.allow_system_mounts) {
-      std::string source;
-      if (option_value(words, i, "-v", value) || option_value(words, i, "--volume", value)) {
-        source = mount_volume_source(value);
-      } else if (option_value(words, i, "--mount", value)) {
-        source = mount_source(value);
-      } else if (word.size() > 2 && word.rfind("-v", 0) == 0 && word[2] != '-') {
-        value = word.substr(2);
-        source = mount_volume_source(value);
-      }
-      std::string why = system_source(source, client_dir, slot_dir);
-      if (!why.empty())
-        return refusal("create_args", "the mount \"" + value + "\"", "it mounts " + why, "allow_system_mounts",
-                       policy);
-    }
+                                  const std::string& client_dir, const std::string& slot_dir, int engine_type,
+                                  const std::string& project) {
+  POLICY_ALLOWANCES allowed = allowances_for(policy, project);
+  std::string project_dir;
+  if (!project.empty()) project_dir = client_dir.empty() ? slot_dir + "/" + project : slot_dir + "/../../projects/" + project;
+  // An engine not yet known: the job must keep to every engine's list.
+  std::vector<int> engines = {engine_type};
+  if (option_table(engine_type, EngineCommandKind::create) == nullptr) engines = {ENGINE_PODMAN, ENGINE_DOCKER};
+  for (int engine : engines) {
+    Judge judge(allowed, slot_dir, project_dir, engine);
+    std::string said = refusal_for_engine(config, policy, judge, engine, project);
+    if (!said.empty()) return said;
   }
   return {};
 }

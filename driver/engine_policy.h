@@ -1,38 +1,36 @@
 // What a job may ask of the engine on this volunteer's machine. job.toml
-// passes mounts and create_args on to the engine, and a project's job could
-// ask for the whole machine (--privileged, the host's namespaces, the engine's
-// own socket, a mount of /). Those are refused unless the volunteer allows
-// them in quayside.toml in the client's data directory. Main thread only.
+// passes mounts, create_args and build_args on to the engine, and a
+// project's job could ask for the whole machine (--privileged, the host's
+// namespaces, a runtime of its own, a mount of /). Default-deny: the
+// options are read as the engine's own parser reads them (option_grammar.h)
+// and each must be on the engine's list of options that shape only the
+// container (option_tables.h) with a value that keeps to it; a mount's
+// source must lie, links resolved, in the slot or the project's directory
+// (host_place.h). Everything else only by the volunteer's quayside.toml
+// (policy_settings.h). Main thread only.
 #pragma once
 
 #include <string>
 
 #include "driver/job_config.h"
+#include "driver/mount_source.h"
+#include "driver/policy_settings.h"
+#include "engine/engine_type.h"
 
-// The volunteer's allowances; all off unless quayside.toml turns them on.
-struct ENGINE_POLICY {
-  bool allow_privileged = false;       // --privileged, --cap-add, --security-opt that lifts confinement
-  bool allow_devices = false;          // --device
-  bool allow_host_namespaces = false;  // --pid, --ipc, --uts, --userns, --network (--net) = host
-  bool allow_system_mounts = false;    // /, system directories, the client's data directory, engine sockets
-  std::string settings_file;           // where the allowances were looked for; empty: nowhere
-};
+// The finish status of a job refused by the policy: outside the range of a
+// container's exit statuses, so that a project tells it from its program's
+// own failure (seen as exit code 35 on Linux).
+inline constexpr int kPolicyRefusedStatus = -221;
 
-// The source of a mount "SOURCE:TARGET[:OPTIONS]" (a Windows drive letter
-// kept with its path); the whole text when it has no target.
-std::string mount_volume_source(const std::string& value);
-
-// The name of the settings file in the client's data directory.
-inline constexpr const char* kPolicyFileName = "quayside.toml";
-
-// Reads client_dir/quayside.toml into policy (with no client_dir, nothing is
-// read and nothing is allowed). A missing file allows nothing; a file that
-// can't be read or understood allows nothing, after a message naming it.
-void read_engine_policy(const std::string& client_dir, ENGINE_POLICY& policy);
-
-// Empty when the job's mounts and create_args keep within the policy; else
-// the message that refuses the first thing that doesn't, naming the key,
-// the option and the setting that would allow it. slot_dir is the slot's
-// absolute path, against which sources beginning with '.' are read.
+// Empty when the job's mounts, create_args and build_args keep within the
+// policy; else the message that refuses the first thing that doesn't,
+// naming the key, the words as written, why, and the setting that would
+// allow it. slot_dir is the slot's absolute path, against which relative
+// sources are read. engine_type is the engine the job will use
+// (ENGINE_UNKNOWN: the job must pass every engine's list). project is the
+// project's directory name as the client gives it ("" in a standalone
+// run): its [projects.NAME] settings apply, and its directory (the one
+// project_dir_mount mounts) is a place mounts may come from.
 std::string engine_policy_refusal(const JOB_CONFIG& config, const ENGINE_POLICY& policy,
-                                  const std::string& client_dir, const std::string& slot_dir);
+                                  const std::string& client_dir, const std::string& slot_dir,
+                                  int engine_type = ENGINE_UNKNOWN, const std::string& project = "");

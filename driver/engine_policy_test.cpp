@@ -1,123 +1,127 @@
-// What a job may ask of the engine: the options and mounts that would hand
-// the container the machine are refused unless the volunteer allows them,
-// and everything else passes as it is.
+// What a job may ask of the engine: default-deny. Options are read as the
+// engine reads them and pass only when the engine's list has them with a
+// value that keeps to the container; the volunteer's quayside.toml allows
+// more, and a settings file with a mistake allows nothing beyond the list.
+// Mounts judged by where they lie, links and all: engine_policy_posix_test.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "driver/engine_policy.h"
 #include "driver/shell_words.h"
 #include "test_support.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr char kClientDir[] = "/var/lib/corvo";
-constexpr char kSlotDir[] = "/var/lib/corvo/slots/3";
+// A client's data directory with a slot and the project's directory, as
+// the client lays them out.
+class EnginePolicyTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    client = fs::canonical(dir).string();
+    slot = client + "/slots/3";
+    fs::create_directories(slot + "/input");
+    fs::create_directories(client + "/projects/proj/data");
+    fs::create_directories(client + "/projects/other");
+  }
 
-// The refusal of a job with these mounts and create_args under policy;
-// empty when it passes.
-std::string judge(std::vector<std::string> mounts, const std::string& create_args,
-                  const ENGINE_POLICY& policy = ENGINE_POLICY()) {
-  JOB_CONFIG config;
-  config.mount = std::move(mounts);
-  std::string problem;
-  EXPECT_TRUE(split_option_words(create_args, config.create_arg_words, problem)) << create_args;
-  return engine_policy_refusal(config, policy, kClientDir, kSlotDir);
-}
+  // The refusal of a job with these values under policy; empty when it passes.
+  std::string judge(int engine, std::vector<std::string> mounts, const std::string& create_args,
+                    const std::string& build_args = "", const ENGINE_POLICY& policy = ENGINE_POLICY(),
+                    const std::string& project = "proj") {
+    JOB_CONFIG config;
+    config.mount = std::move(mounts);
+    std::string problem;
+    EXPECT_TRUE(split_option_words(create_args, config.create_arg_words, problem)) << create_args;
+    EXPECT_TRUE(split_option_words(build_args, config.build_arg_words, problem)) << build_args;
+    return engine_policy_refusal(config, policy, client, slot, engine, project);
+  }
+
+  std::string client;
+  std::string slot;
+};
 
 }  // namespace
 
-TEST(EnginePolicy, WhatHandsOverTheMachineIsRefusedByDefault) {
+TEST_F(EnginePolicyTest, EachEnginesOwnOptions) {
   const struct {
-    std::vector<std::string> mounts;
+    int engine;
     const char* create_args;
-    const char* names;    // what the message must name
-    const char* setting;  // and the setting that would allow it
+    const char* build_args;
+    const char* names;  // empty: allowed
   } cases[] = {
-      {{}, "--privileged", "--privileged", "allow_privileged"},
-      {{}, "--shm-size=1g --privileged=true", "--privileged=true", "allow_privileged"},
-      {{}, "--cap-add SYS_ADMIN", "--cap-add SYS_ADMIN", "allow_privileged"},
-      {{}, "--cap-add=ALL", "--cap-add ALL", "allow_privileged"},
-      {{}, "--security-opt seccomp=unconfined", "--security-opt seccomp=unconfined", "allow_privileged"},
-      {{}, "--security-opt=label=disable", "--security-opt label=disable", "allow_privileged"},
-      {{}, "--security-opt apparmor=unconfined", "--security-opt apparmor=unconfined", "allow_privileged"},
-      {{}, "--device /dev/kvm", "--device /dev/kvm", "allow_devices"},
-      {{}, "--pid=host", "--pid=host", "allow_host_namespaces"},
-      {{}, "--network host", "--network=host", "allow_host_namespaces"},
-      {{}, "--net=host", "--net=host", "allow_host_namespaces"},
-      {{}, "--ipc=host", "--ipc=host", "allow_host_namespaces"},
-      {{}, "--uts host", "--uts=host", "allow_host_namespaces"},
-      {{}, "--userns=host", "--userns=host", "allow_host_namespaces"},
-      {{"/:/host"}, "", "mount: \"/:/host\"", "allow_system_mounts"},
-      {{"/etc:/etc:ro"}, "", "a system directory (/etc)", "allow_system_mounts"},
-      {{"/home/volunteer/.ssh:/keys"}, "", "a system directory (/home)", "allow_system_mounts"},
-      {{"/data/../etc/shadow:/s"}, "", "a system directory (/etc)", "allow_system_mounts"},
-      {{"/lib64:/l"}, "", "a system directory (/lib64)", "allow_system_mounts"},
-      {{"/var/run/docker.sock:/var/run/docker.sock"}, "", "/var/run", "allow_system_mounts"},
-      {{"/srv/podman/podman.sock:/s"}, "", "an engine's socket", "allow_system_mounts"},
-      {{"/var/lib/corvo:/c"}, "", "the client's data directory", "allow_system_mounts"},
-      {{"/var/lib/corvo/projects/other:/o"}, "", "the client's data directory", "allow_system_mounts"},
-      {{"/var:/v"}, "", "the client's data directory", "allow_system_mounts"},
-      {{}, "-v /:/host", "the mount \"/:/host\"", "allow_system_mounts"},
-      {{}, "--volume=/run/podman/podman.sock:/s", "/run", "allow_system_mounts"},
-      {{}, "--mount type=bind,source=/etc,target=/e", "(/etc)", "allow_system_mounts"},
-      {{}, "-v/:/host", "the mount \"/:/host\"", "allow_system_mounts"},
-      // Relative to the slot, where the engine shell runs.
-      {{"../..:/data"}, "", "the client's data directory", "allow_system_mounts"},
-      {{"./../../../../../etc:/e"}, "", "a system directory (/etc)", "allow_system_mounts"},
-      {{}, "-v ../../../../../srv/x:/x", "a directory outside the slot (/srv/x)", "allow_system_mounts"},
+      {ENGINE_PODMAN, "--pod p", "", "--pod p is refused: it reaches another container"},
+      {ENGINE_PODMAN, "", "-v /:/host", "build_args: -v /:/host is refused: its source / lies outside"},
+      {ENGINE_PODMAN, "", "-v ./input:/in", ""},
+      {ENGINE_DOCKER, "", "-v ./input:/in", "build_args: -v is refused: -v is not an option of Docker build"},
+      {ENGINE_PODMAN, "--conmon-pidfile /etc/x", "", "write a file of the machine"},
+      {ENGINE_PODMAN, "--pidfile=/etc/x", "", "write a file of the machine"},
+      {ENGINE_PODMAN, "--hooks-dir /x", "", "run a program of the machine"},
+      {ENGINE_PODMAN, "--init-path=/x", "", "run a program of the machine"},
+      {ENGINE_PODMAN, "--root /x", "", "the engine's own settings"},
+      {ENGINE_PODMAN, "", "--hooks-dir=/x", "run a program of the machine"},
+      {ENGINE_PODMAN, "--network pasta", "", "is not one of the container's own networks"},
+      {ENGINE_PODMAN, "--network slirp4netns:allow_host_loopback=true", "", "is not one of the container's own networks"},
+      {ENGINE_PODMAN, "--network slirp4netns:mtu=1500,allow_host_loopback=false", "", ""},
+      {ENGINE_PODMAN, "--network=private --userns=keep-id", "--pull=never", ""},
+      {ENGINE_PODMAN, "", "--pull never", "never is refused: it is not an option"},
+      {ENGINE_DOCKER, "--pod p", "", "--pod is not an option of Docker create"},
+      {ENGINE_DOCKER, "--use-api-socket", "", "it gives the container the whole machine"},
+      {ENGINE_DOCKER, "--gpus all", "", "it hands the container a device"},
+      {ENGINE_DOCKER, "--network private", "", "is not one of the container's own networks"},
+      {ENGINE_DOCKER, "--network default", "--pull --network=default", ""},
+      {ENGINE_WSLC, "--runtime=x", "", "--runtime=x is refused"},
+      {ENGINE_WSLC, "-e A=1 --network none", "--build-arg A=1", ""},
+      // An engine not yet known: every engine's list must agree.
+      {ENGINE_UNKNOWN, "--pod p", "", "--pod p is refused"},
+      {ENGINE_UNKNOWN, "--use-api-socket", "", "--use-api-socket is not an option of Podman create"},
+      {ENGINE_UNKNOWN, "-e A=1", "", ""},
   };
   for (const auto& c : cases) {
-    std::string said = judge(c.mounts, c.create_args);
-    std::string name = c.create_args + (c.mounts.empty() ? "" : c.mounts[0]);
-    EXPECT_NE(said.find(c.names), std::string::npos) << name << ": " << said;
-    EXPECT_NE(said.find(std::string(c.setting) + " = true in quayside.toml"), std::string::npos)
-        << name << ": " << said;
+    std::string said = judge(c.engine, {}, c.create_args, c.build_args);
+    std::string name = std::string(engine_display_name(c.engine)) + ": " + c.create_args + " / " + c.build_args;
+    if (*c.names == '\0') {
+      EXPECT_EQ(said, "") << name;
+    } else {
+      EXPECT_NE(said.find(c.names), std::string::npos) << name << ": " << said;
+    }
   }
 }
 
-TEST(EnginePolicy, OrdinaryJobsPass) {
+TEST_F(EnginePolicyTest, SettingsThatCantBeReadAllowNothingBeyondTheDefaults) {
   const struct {
-    std::vector<std::string> mounts;
-    const char* create_args;
+    const char* text;
+    const char* said;
   } cases[] = {
-      {{}, ""},
-      {{"/data/my cache:/cache", "/plain:/plain:ro"}, "--shm-size=1g -e OMP_NUM_THREADS=4"},
-      {{"/opt/refdata:/ref"}, "--network none --pid=container:other --privileged=false"},
-      {{"C:\\data:/data"}, "--security-opt no-new-privileges --cpus 2"},
-      {{}, "-v /scratch/job:/scratch --mount type=bind,source=/srv/data,target=/d"},
-      {{"./input:/input", "refdata:/ref"}, "-v .:/again"},  // the slot itself, and a named volume
+      {"allow_privileged = \"yes\"\n", "quayside.toml:1: allow_privileged: expected true or false"},
+      {"allow_privileged = tru\n", "quayside.toml:1: allow_privileged: Unknown ident"},
+      {"allow_privileged = true\nallow_everything = true\n", "quayside.toml:2: allow_everything: unknown key"},
+      {"allow_privileged = true\nallow_options = [\"--privlieged\"]\n",
+       "quayside.toml:2: allow_options: \"--privlieged\" is no long option name"},
+      {"allow_privileged = true\nallow_options = [\"-v\"]\n", "quayside.toml:2: allow_options: \"-v\" is no long"},
+      {"allow_privileged = true\nallow_options = \"--device\"\n", "quayside.toml:2: allow_options: expected an array"},
+      {"allow_privileged = true\nallow_mounts = [\"data\"]\n", "quayside.toml:2: allow_mounts: \"data\" is not an absolute path"},
+      {"allow_privileged = true\n\n[projects.proj]\nallow_mounts = [\"/x\"]\nallow_device = true\n",
+       "quayside.toml:5: [projects.proj] allow_device: unknown key"},
+      {"allow_privileged = true\nprojects = 1\n", "quayside.toml:2: projects: expected tables [projects.NAME]"},
+      {"allow_privileged = true\n[projects.sim.example.org]\nallow_mounts = [\"/x\"]\n",
+       "quayside.toml:2: [projects.sim] example: unknown key"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(judge(c.mounts, c.create_args), "") << c.create_args;
-  }
-}
-
-class EnginePolicySettingsTest : public TempDirTest {};
-
-TEST_F(EnginePolicySettingsTest, TheVolunteerAllowsEachKindByItself) {
-  ENGINE_POLICY policy;
-  read_engine_policy(dir.string(), policy);
-  EXPECT_EQ(policy.settings_file, dir.string() + "/quayside.toml");
-  EXPECT_FALSE(policy.allow_privileged || policy.allow_devices || policy.allow_host_namespaces ||
-               policy.allow_system_mounts);
-  write_file("quayside.toml", "allow_privileged = true\nallow_host_namespaces = true\n");
-  read_engine_policy(dir.string(), policy);
-  EXPECT_TRUE(policy.allow_privileged);
-  EXPECT_TRUE(policy.allow_host_namespaces);
-  EXPECT_FALSE(policy.allow_devices);
-  EXPECT_FALSE(policy.allow_system_mounts);
-  EXPECT_EQ(judge({}, "--privileged --cap-add SYS_PTRACE --network=host", policy), "");
-  std::string said = judge({}, "--device /dev/fuse", policy);
-  EXPECT_NE(said.find("allow_devices = true in " + dir.string() + "/quayside.toml"), std::string::npos) << said;
-}
-
-TEST_F(EnginePolicySettingsTest, SettingsThatCantBeReadAllowNothing) {
-  for (const char* text : {"allow_privileged = \"yes\"\n", "allow_privileged = tru\n"}) {
-    write_file("quayside.toml", text);
+    write_file(client + "/quayside.toml", c.text);
     ENGINE_POLICY policy;
     StderrCapture log;
-    read_engine_policy(dir.string(), policy);
-    EXPECT_FALSE(policy.allow_privileged) << text;
-    EXPECT_NE(log.text().find(dir.string() + "/quayside.toml"), std::string::npos) << text;
+    read_engine_policy(client, policy);
+    std::string said = log.text();
+    EXPECT_FALSE(policy.allow_privileged) << c.text;
+    EXPECT_TRUE(policy.projects.empty()) << c.text;
+    EXPECT_NE(said.find(client + "/" + c.said), std::string::npos) << c.text << said;
+    EXPECT_NE(said.find("nothing beyond the defaults is allowed"), std::string::npos) << c.text << said;
+    // The built-in list still holds.
+    EXPECT_EQ(judge(ENGINE_PODMAN, {"./input:/i"}, "-e A=1", "", policy), "") << c.text;
   }
   ENGINE_POLICY policy;
   read_engine_policy("", policy);

@@ -96,11 +96,13 @@ void prepare_job(JOB& job) {
   // What the job asks of the engine stays within what the volunteer allows.
   const std::string client_dir = job.standalone ? "" : job.init_data.corvo_dir;
   ENGINE_POLICY policy;
-  read_engine_policy(client_dir, policy);
-  std::string refused = engine_policy_refusal(job.config, policy, client_dir, platform::current_directory());
+  read_engine_policy(job.standalone ? standalone_settings_dir() : client_dir, policy);
+  std::string refused =
+      engine_policy_refusal(job.config, policy, client_dir, platform::current_directory(),
+                            chosen_engine_type(job.init_data, job.standalone), job.standalone ? "" : job.project_name);
   if (!refused.empty()) {
     std::fprintf(stderr, "%s\n", refused.c_str());
-    job.runtime->finish(1);
+    job.runtime->finish(kPolicyRefusedStatus);
   }
   if (job.verbose() != 0) print_config(job.config);
   if (job.sporadic) {

@@ -2,6 +2,7 @@
 // client and without one, and what ends the job at once.
 #include <gtest/gtest.h>
 
+#include "driver/engine_policy.h"
 #include "driver/job_lifecycle.h"
 #include "driver/job_names.h"
 #include "platform/files.h"
@@ -114,9 +115,11 @@ TEST_F(PrepareJobTest, WhatEndsTheJobBeforeTheEngine) {
        "bad image_name: a;b\n"},
       {"sporadic files that can't be made", false, nullptr, true, -108, {true, -108},
        "can't create sporadic files\n"},
-      {"an option the volunteer did not allow", false, "create_args = \"--privileged\"\n", true, 0, {true, 1},
+      {"an option the volunteer did not allow", false, "create_args = \"--privileged\"\n", true, 0,
+       {true, kPolicyRefusedStatus},
        "create_args: --privileged is refused: it gives the container the whole machine. The volunteer can allow "
-       "it with allow_privileged = true in quayside.toml in the client's data directory\n"},
+       "it with allow_privileged = true or allow_options = [\"--privileged\"] in quayside.toml in the client's "
+       "data directory (under [projects.proj] for this project alone)\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove("job.toml");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/distro_choice.h"
+#include "engine/engine_type.h"
 
 int wsl_init(const INIT_DATA& init_data, bool standalone, DOCKER_CONN& connection) {
   if (init_data.host_info.use_wslc) return connection.init_wslc();
@@ -22,4 +23,11 @@ int wsl_init(const INIT_DATA& init_data, bool standalone, DOCKER_CONN& connectio
   }
   std::fprintf(stderr, "Using WSL distro %s\n", chosen->distro_name.c_str());
   return connection.init(*chosen);
+}
+
+int chosen_engine_type(const INIT_DATA& init_data, bool standalone) {
+  if (init_data.host_info.use_wslc) return ENGINE_WSLC;
+  if (standalone) return ENGINE_PODMAN;
+  const WSL_DISTRO_DESC* chosen = choose_distro(init_data.host_info.wsl);
+  return chosen == nullptr ? ENGINE_UNKNOWN : chosen->docker_type;
 }

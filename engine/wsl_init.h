@@ -10,3 +10,8 @@
 // ("wsl_init(): no usable WSL distro\n" and -1 when none). Prints "Using WSL
 // distro %s\n" for a distro. Returns 0 or the set-up's failure.
 int wsl_init(const INIT_DATA& init_data, bool standalone, DOCKER_CONN& connection);
+
+// The engine type wsl_init would set up (ENGINE_WSLC, ENGINE_PODMAN for a
+// standalone run, else the chosen distro's), told without touching any
+// engine; ENGINE_UNKNOWN when no distro is usable.
+int chosen_engine_type(const INIT_DATA& init_data, bool standalone);

@@ -14,6 +14,11 @@ use_gpu = true
 build_args = "--pull=never"
 create_args = "--shm-size=1g"
 TOML
+# Its mounts of host directories are the volunteer's to allow: in a
+# standalone run, whoever starts quayside, in their own settings.
+export XDG_CONFIG_HOME=$WORK/config
+mkdir -p "$XDG_CONFIG_HOME/quayside"
+printf 'allow_mounts = ["/data", "/plain"]\n' > "$XDG_CONFIG_HOME/quayside/quayside.toml"
 install_fake_engine podman '
 count() { n=$(cat "$FAKE_ENGINE_STATE/$1" 2> /dev/null || echo 0); n=$((n + 1)); echo $n > "$FAKE_ENGINE_STATE/$1"; echo $n; }
 case "$1" in

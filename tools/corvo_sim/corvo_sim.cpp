@@ -70,6 +70,7 @@ void write_init_data(const SimOptions& o, const fs::path& slot, const std::strin
   out << "<app_init_data>\n"
       << "<comm_obj_name>" << comm_obj_name << "</comm_obj_name>\n"
       << "<project_dir>" << xml_escaped(o.project_dir) << "</project_dir>\n"
+      << (o.client_dir.empty() ? "" : "<corvo_dir>" + xml_escaped(o.client_dir) + "</corvo_dir>\n")
       << "<wu_name>" << xml_escaped(o.wu_name) << "</wu_name>\n"
       << "<result_name>" << xml_escaped(o.wu_name) << "_0</result_name>\n"
       << "<slot>0</slot>\n"
