@@ -78,6 +78,7 @@ set(CORE_SOURCES
   driver/container_create.cpp
   driver/container_state.cpp
   driver/container_stats.cpp
+  driver/end_summary.cpp
   driver/engine_call.cpp
   driver/engine_faults.cpp
   driver/engine_policy.cpp

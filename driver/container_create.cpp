@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "driver/client_control.h"
+#include "driver/container_state.h"
+#include "driver/end_summary.h"
 #include "driver/engine_call.h"
 #include "driver/engine_faults.h"
 #include "driver/image.h"
@@ -83,6 +85,8 @@ EngineStep create_container(JOB& job) {
   if (!step.ok()) {
     std::fprintf(stderr, "the engine's list of images could not be read (error %d)\n", step.code);
     if (step.unreachable) wait_for_engine(job, "image query");
+    job.end_summary = engine_failure(job, "reading the engine's list of images");
+    say_why_the_job_ends(job, 1);
     job.runtime->finish(1);
   }
   // Images are never pulled: one named in job.toml that is not here can
@@ -99,6 +103,8 @@ EngineStep create_container(JOB& job) {
     if (!step.ok()) {
       std::fputs("the image could not be built; the engine's output is above\n", stderr);
       if (step.unreachable) wait_for_engine(job, "image build");
+      job.end_summary = engine_failure(job, "building the image from " + job.recipe_file);
+      say_why_the_job_ends(job, 1);
       job.runtime->finish(1);
     }
   }
@@ -112,6 +118,12 @@ EngineStep create_container(JOB& job) {
   }
   if (!reply.ok()) {
     print_command_output("create", reply.lines);
+    // An engine that refused may still have made the container; one that
+    // says it has none leaves nothing to clean up.
+    std::string reason = job.engine_reason;
+    CONTAINER_STATE state = CONTAINER_OTHER;
+    if (get_container_state(job, state).ok() && state == CONTAINER_ABSENT) job.container_absent = true;
+    job.engine_reason = reason;
     return failed_step(reply);
   }
   return {};

@@ -11,6 +11,11 @@ namespace platform {
 bool path_exists(const std::string& path);
 bool path_is_directory(const std::string& path);
 
+// What stands at path, the last part never followed: a link (on Windows any
+// reparse point) is a link, whatever it leads to.
+enum class PathKind { missing, file, directory, link, other };
+PathKind path_kind(const std::string& path);
+
 // Stores the size of the file in bytes; returns false when it can't be read.
 bool file_size(const std::string& path, double& size);
 
