@@ -111,6 +111,7 @@ set(CORE_SOURCES
   lib/clock.cpp
   lib/coproc.cpp
   lib/dir_listing.cpp
+  lib/dockerfile_sources.cpp
   lib/exclusive_file_lock.cpp
   lib/file_util.cpp
   lib/global_prefs.cpp
@@ -146,6 +147,7 @@ set(SIM_SOURCES
 )
 
 set(INSPECT_SOURCES
+  tools/inspect/job_check.cpp
   tools/inspect/quayside_inspect.cpp
   tools/inspect/records_json.cpp
   tools/inspect/toml_json.cpp
@@ -188,6 +190,7 @@ set(UNIT_TEST_SOURCES
   engine/wsl_cmd_test.cpp
   engine/wsl_launch_windows_test.cpp
   lib/coproc_test.cpp
+  lib/dockerfile_sources_test.cpp
   lib/file_util_posix_test.cpp
   lib/file_util_test.cpp
   lib/global_prefs_test.cpp
