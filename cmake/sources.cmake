@@ -233,6 +233,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/client_loss_test.sh
   tests/e2e/container_ops_test.sh
   tests/e2e/docker_cpu_test.sh
+  tests/e2e/docs_test.sh
   tests/e2e/docker_job_test.sh
   tests/e2e/docker_many_jobs_test.sh
   tests/e2e/fake_engine_failures_test.sh
