@@ -15,6 +15,7 @@
 #include "lib/result_codes.h"
 #include "lib/system_info.h"
 #include "lib/time_text.h"
+#include "platform/files.h"
 #include "platform/socket.h"
 
 int alloc_host_port(int& port) {
@@ -94,6 +95,16 @@ EngineStep create_container(JOB& job) {
   if (!exists && !job.config.image_name.empty() && !path_exists(job.recipe_file)) {
     std::fprintf(stderr, "image %s is not on this machine and the job has no %s to build it; images are never pulled\n",
                  job.config.image_name.c_str(), job.recipe_file.c_str());
+    job.runtime->finish(1);
+  }
+  // The recipe lies in the slot, where the container may have planted a
+  // link to any file of the machine, or a FIFO: the engine would read it.
+  platform::PathKind recipe = platform::path_kind(job.recipe_file);
+  if (!exists && recipe != platform::PathKind::file && recipe != platform::PathKind::missing) {
+    std::fprintf(stderr, "%s is not a regular file (a link, a FIFO or a device); no image is built from it\n",
+                 job.recipe_file.c_str());
+    job.end_summary = "building the image: " + job.recipe_file + " is not a regular file";
+    say_why_the_job_ends(job, 1);
     job.runtime->finish(1);
   }
   if (!exists) {

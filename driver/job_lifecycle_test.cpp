@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "driver/cleanup.h"
 #include "driver/client_control.h"
@@ -163,6 +164,12 @@ TEST_F(StartContainerTest, FailuresEndTheJob) {
        "the job ends with status 1: reading the engine's list of images failed: Error: bad\n"},
       {"image query finds no engine", [](FakeRunner& r) { r.reply("images", {}, -107); }, {ps, "images"}, 0,
        "engine unreachable: image query; trying again later\n", 60},
+      // A recipe the container may have planted as a link is never read.
+      {"recipe is a link",
+       [](FakeRunner&) { std::filesystem::create_symlink("/etc/hostname", "Dockerfile"); },
+       {ps, "images"}, 1,
+       "Dockerfile is not a regular file (a link, a FIFO or a device); no image is built from it\n"
+       "the job ends with status 1: building the image: Dockerfile is not a regular file\n"},
       {"build fails",
        [](FakeRunner& r) { r.reply("build", {"Error: no such file Dockerfile\n"}); },
        {ps, "images", "build \".\" -t corvo__proj__wu -f Dockerfile"}, 1,
@@ -183,6 +190,7 @@ TEST_F(StartContainerTest, FailuresEndTheJob) {
       EXPECT_EQ(end.code, c.status) << c.name;
       EXPECT_EQ(end.temporary_delay, c.temporary_delay) << c.name;
     }
+    std::filesystem::remove("Dockerfile");
     EXPECT_EQ(fresh.commands, c.commands) << c.name;
     std::string text = log.text();
     EXPECT_EQ(text.substr(text.size() - c.last_line.size()), c.last_line) << c.name << ": " << text;

@@ -94,9 +94,9 @@ void check_recipe(const std::string& dir, const std::string& recipe, const std::
     std::string where = recipe + ":" + std::to_string(s.line) + ": " + s.instruction + ": \"" + s.source + "\": ";
     if (s.source.find_first_of("*?[") != std::string::npos) continue;  // a pattern: the engine matches it
     // The build sees the job's directory alone: a source that leaves it
-    // is not there.
+    // is not there; an absolute one is read from the directory too.
     int depth = 0;
-    bool leaves = !s.source.empty() && s.source[0] == '/';
+    bool leaves = false;
     std::istringstream parts(s.source);
     std::string part;
     while (!leaves && std::getline(parts, part, '/')) {
