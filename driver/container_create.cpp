@@ -119,9 +119,10 @@ EngineStep create_container(JOB& job) {
       job.runtime->finish(1);
     }
   }
+  // Whatever the engine said, a create that ran (or was given up midway)
+  // may have made it: only the engine's word that there is none counts.
+  job.container_absent = false;
   EngineReply reply = call_engine(job, create_command(job), job.verbose() >= 1);
-  // Whatever the engine said, a create that ran may have made it.
-  if (reply.result == 0) job.container_absent = false;
   if (reply.result != 0) check_exit_request(job);
   if (reply.result != 0) {
     std::fprintf(stderr, "create command failed: %d\n", reply.result);
