@@ -209,10 +209,12 @@ class KeyReader {
 };
 
 // Whether a mount's source is a path the engine binds: absolute (also with
-// a Windows drive letter), or beginning with '.' for one in the job's
-// directory. Any other word names a volume the engine would make empty.
+// a Windows drive letter), or relative (beginning with '.' or holding a
+// '/') for one in the job's directory. A bare word names a volume the engine
+// would make empty.
 bool source_is_path(const std::string& source) {
   if (!source.empty() && (source[0] == '/' || source[0] == '.' || source[0] == '\\')) return true;
+  if (source.find('/') != std::string::npos) return true;
   return source.size() >= 3 && std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':' &&
          (source[2] == '\\' || source[2] == '/');
 }
@@ -240,7 +242,7 @@ class ValueChecker {
       // It goes onto the engine's command line as it stands.
       refuse("image_name", config.image_name, "not an image name: blanks, quotes and shell characters are refused");
     }
-    for (const auto& m : config.mount) mount(m);
+    for (auto& m : config.mount) mount(m);
     for (const auto& p : config.portmap) {
       if (has_nul(p)) refuse("portmap", p, "NUL byte");
     }
@@ -275,7 +277,7 @@ class ValueChecker {
     }
   }
 
-  void mount(const std::string& m) {
+  void mount(std::string& m) {
     if (has_nul(m)) return refuse("mount", m, "NUL byte");
     std::string source = mount_volume_source(m);
     if (source.size() == m.size()) {
@@ -291,7 +293,16 @@ class ValueChecker {
     if (target.empty() || target[0] != '/') {
       return refuse("mount", m, "the target \"" + visible(target) + "\" is not an absolute path in the container");
     }
-    if (source[0] == '.') return in_job_directory("mount", m, source);
+    bool absolute = source[0] == '/' || source[0] == '\\' || source[1] == ':';
+    if (!absolute) {
+      // A relative source lies in the job's directory: written with "./",
+      // as the engine is given it and the volunteer's policy reads it.
+      if (source[0] != '.') {
+        m = "./" + m;
+        source = "./" + source;
+      }
+      return in_job_directory("mount", m, source);
+    }
     // A POSIX path names the engine's machine: on Windows that is the
     // engine's Linux, which only the engine sees.
     if (source[0] == '/' && !platform::engine_is_local()) return;

@@ -66,6 +66,9 @@ TEST_F(JobConfigTest, EveryKey) {
             "quayside config:\n   workdir: /work\n   project dir mounted at: /proj\n   use GPU: yes\n"
             "   Web graphics guest port: 8080\n   mount: ./a:/a\n   mount: ./b/:/b\n   portmap: 80:80\n"
             "   build args: --pull\n   create args: --rm\n   verbose: 2\n");
+  // A relative source lies in the job's directory, and is written so.
+  EXPECT_EQ(parse("mount = [\"a/../b:/b\"]\n"), 0);
+  EXPECT_EQ(config.mount, (std::vector<std::string>{"./a/../b:/b"}));
 }
 
 TEST_F(JobConfigTest, Verbosity) {
