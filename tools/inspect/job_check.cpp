@@ -92,6 +92,10 @@ PolicyRead read_policy_file(const std::string& file) {
 void check_recipe(const std::string& dir, const std::string& recipe, const std::string& text, Findings& found) {
   for (const auto& s : recipe_sources(text)) {
     std::string where = recipe + ":" + std::to_string(s.line) + ": " + s.instruction + ": \"" + s.source + "\": ";
+    if (s.source.find('\0') != std::string::npos) {
+      found.errors.push_back(recipe + ":" + std::to_string(s.line) + ": " + s.instruction + ": a source holds a NUL byte");
+      continue;
+    }
     if (s.source.find_first_of("*?[") != std::string::npos) continue;  // a pattern: the engine matches it
     // The build sees the job's directory alone: a source that leaves it
     // is not there; an absolute one is read from the directory too.
