@@ -107,4 +107,9 @@ cp /bin/busybox "$WORK/sum/" 2> /dev/null || : > "$WORK/sum/busybox"
 "$QUAYSIDE_INSPECT" job "$WORK/sum" > "$WORK/out"
 expect_eq "quayside-inspect job on the worked example: $(cat "$WORK/out")" 0 $?
 
+# The engine settings writing-a-job.md points to are the demo's own.
+grep -qF 'CONTAINERS_CONF=$PWD/tests/podman/containers.conf' "$DOCS/writing-a-job.md" || fail "writing-a-job.md lacks CONTAINERS_CONF"
+grep -qF 'CONTAINERS_CONF' "$SOURCES/examples/run-example.sh" "$SOURCES/Makefile" || fail "the demo no longer uses CONTAINERS_CONF"
+grep -qxF 'default_ulimits = []' "$SOURCES/tests/podman/containers.conf" || fail "containers.conf lacks default_ulimits = []"
+
 finish_test
