@@ -79,6 +79,7 @@ set(CORE_SOURCES
   driver/container_create.cpp
   driver/container_state.cpp
   driver/container_stats.cpp
+  driver/end_summary.cpp
   driver/engine_call.cpp
   driver/engine_faults.cpp
   driver/engine_policy.cpp
@@ -117,6 +118,7 @@ set(CORE_SOURCES
   lib/clock.cpp
   lib/coproc.cpp
   lib/dir_listing.cpp
+  lib/dockerfile_sources.cpp
   lib/exclusive_file_lock.cpp
   lib/file_util.cpp
   lib/global_prefs.cpp
@@ -152,6 +154,7 @@ set(SIM_SOURCES
 )
 
 set(INSPECT_SOURCES
+  tools/inspect/job_check.cpp
   tools/inspect/quayside_inspect.cpp
   tools/inspect/records_json.cpp
   tools/inspect/toml_json.cpp
@@ -202,6 +205,7 @@ set(UNIT_TEST_SOURCES
   engine/wsl_cmd_test.cpp
   engine/wsl_launch_windows_test.cpp
   lib/coproc_test.cpp
+  lib/dockerfile_sources_test.cpp
   lib/file_util_posix_test.cpp
   lib/file_util_test.cpp
   lib/global_prefs_test.cpp
@@ -246,6 +250,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/client_loss_test.sh
   tests/e2e/container_ops_test.sh
   tests/e2e/docker_cpu_test.sh
+  tests/e2e/docs_test.sh
   tests/e2e/docker_job_test.sh
   tests/e2e/docker_many_jobs_test.sh
   tests/e2e/engine_policy_test.sh

@@ -7,6 +7,7 @@
 #include "driver/build_lock.h"
 #include "driver/client_control.h"
 #include "driver/container_state.h"
+#include "driver/end_summary.h"
 #include "driver/engine_call.h"
 #include "driver/image.h"
 #include "driver/live_log.h"
@@ -50,6 +51,12 @@ void cleanup_container(JOB& job) {
     std::fputs("stderr from container:\nstderr end\n", stderr);
     return;
   }
+  // A container that was never made has no log and nothing to remove: the
+  // engine's "no such container" would bury why the job ended.
+  if (job.container_absent) {
+    remove_job_image(job);
+    return;
+  }
   const EngineDialect& dialect = job.engine->dialect();
   // The log is copied as it arrives, never held whole: up to half the
   // job's limit from its head, then only its tail is kept (what the client
@@ -75,11 +82,7 @@ void cleanup_container(JOB& job) {
     }
   };
   int exit_status = 0;
-  // A container that was never made has no log: the engine's "no such
-  // container" is not the job's output.
-  if (!job.container_absent) {
-    job.engine->stream_engine_command(dialect.logs(job.job_container), copy, show, exit_status);
-  }
+  job.engine->stream_engine_command(dialect.logs(job.job_container), copy, show, exit_status);
   if (!started) std::fputs("stderr from container:\n", stderr);
   log.finish();
   if (job.log_followed) platform::hold_terminal_copy(false);
@@ -126,5 +129,6 @@ void finish_job(JOB& job, int status) {
   // gives none of its clean-up up.
   if (job.engine_ready) job.engine->set_requests(nullptr);
   cleanup_container(job);
+  say_why_the_job_ends(job, status);
   job.runtime->finish(status);
 }

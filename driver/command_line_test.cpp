@@ -22,6 +22,10 @@ TEST(CommandLine, OptionsAnywhereAndJobArgumentsInOrder) {
       {{"--verbosity", "-x", "--SPORADIC", "--config=x"}, "job.toml", "Dockerfile", 1, false,
        {"--verbosity", "-x", "--SPORADIC", "--config=x"}},
       {{"--config", "--verbose"}, "--verbose", "Dockerfile", 1, false, {}},
+      // "--" ends quayside's options and is not the job's.
+      {{"--verbose", "--", "1", "--config", "x", "--"}, "job.toml", "Dockerfile", 2, false,
+       {"1", "--config", "x", "--"}},
+      {{"--", "--verbose"}, "job.toml", "Dockerfile", 1, false, {"--verbose"}},
   };
   for (const auto& c : cases) {
     JOB job;
@@ -32,6 +36,15 @@ TEST(CommandLine, OptionsAnywhereAndJobArgumentsInOrder) {
     EXPECT_EQ(job.sporadic, c.sporadic);
     EXPECT_EQ(job.job_args, c.job_args);
   }
+}
+
+// An unknown option before the job's arguments may be a typing mistake: it
+// is kept to be said, and reaches the job all the same.
+TEST(CommandLine, UnknownOptionsBeforeTheJobsArgumentsAreKept) {
+  JOB job;
+  ASSERT_EQ(read_command_line({"--verbos", "-x", "1", "--later", "--", "--after"}, job), 0);
+  EXPECT_EQ(job.unknown_options, (Args{"--verbos", "-x"}));
+  EXPECT_EQ(job.job_args, (Args{"--verbos", "-x", "1", "--later", "--after"}));
 }
 
 TEST(CommandLine, AnOptionWithoutItsValueIsAnError) {

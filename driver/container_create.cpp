@@ -5,6 +5,8 @@
 
 #include "driver/build_lock.h"
 #include "driver/client_control.h"
+#include "driver/container_state.h"
+#include "driver/end_summary.h"
 #include "driver/engine_call.h"
 #include "driver/engine_faults.h"
 #include "driver/image.h"
@@ -14,6 +16,7 @@
 #include "lib/result_codes.h"
 #include "lib/system_info.h"
 #include "lib/time_text.h"
+#include "platform/files.h"
 #include "platform/socket.h"
 
 int alloc_host_port(int& port) {
@@ -84,6 +87,8 @@ EngineStep create_container(JOB& job) {
   if (!step.ok()) {
     std::fprintf(stderr, "the engine's list of images could not be read (error %d)\n", step.code);
     if (step.unreachable) wait_for_engine(job, "image query");
+    job.end_summary = engine_failure(job, "reading the engine's list of images");
+    say_why_the_job_ends(job, 1);
     job.runtime->finish(1);
   }
   // Images are never pulled: one named in job.toml that is not here can
@@ -91,6 +96,16 @@ EngineStep create_container(JOB& job) {
   if (!exists && !job.config.image_name.empty() && !path_exists(job.recipe_file)) {
     std::fprintf(stderr, "image %s is not on this machine and the job has no %s to build it; images are never pulled\n",
                  job.config.image_name.c_str(), job.recipe_file.c_str());
+    job.runtime->finish(1);
+  }
+  // The recipe lies in the slot, where the container may have planted a
+  // link to any file of the machine, or a FIFO: the engine would read it.
+  platform::PathKind recipe = platform::path_kind(job.recipe_file);
+  if (!exists && recipe != platform::PathKind::file && recipe != platform::PathKind::missing) {
+    std::fprintf(stderr, "%s is not a regular file (a link, a FIFO or a device); no image is built from it\n",
+                 job.recipe_file.c_str());
+    job.end_summary = "building the image: " + job.recipe_file + " is not a regular file";
+    say_why_the_job_ends(job, 1);
     job.runtime->finish(1);
   }
   if (!exists) {
@@ -102,12 +117,15 @@ EngineStep create_container(JOB& job) {
     if (!step.ok()) {
       std::fputs("the image could not be built; the engine's output is above\n", stderr);
       if (step.unreachable) wait_for_engine(job, "image build");
+      job.end_summary = engine_failure(job, "building the image from " + job.recipe_file);
+      say_why_the_job_ends(job, 1);
       job.runtime->finish(1);
     }
   }
+  // Whatever the engine said, a create that ran (or was given up midway)
+  // may have made it: only the engine's word that there is none counts.
+  job.container_absent = false;
   EngineReply reply = call_engine(job, create_command(job), job.verbose() >= 1);
-  // Whatever the engine said, a create that ran may have made it.
-  if (reply.result == 0) job.container_absent = false;
   if (reply.result != 0) check_exit_request(job);
   if (reply.result != 0) {
     std::fprintf(stderr, "create command failed: %d\n", reply.result);
@@ -115,6 +133,12 @@ EngineStep create_container(JOB& job) {
   }
   if (!reply.ok()) {
     print_command_output("create", reply.lines);
+    // An engine that refused may still have made the container; one that
+    // says it has none leaves nothing to clean up.
+    std::string reason = job.engine_reason;
+    CONTAINER_STATE state = CONTAINER_OTHER;
+    if (get_container_state(job, state).ok() && state == CONTAINER_ABSENT) job.container_absent = true;
+    job.engine_reason = reason;
     return failed_step(reply);
   }
   return {};

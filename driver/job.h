@@ -24,6 +24,7 @@ struct JOB {
   bool config_file_named = false;  // given with --config: it must exist
   std::string recipe_file = "Dockerfile";
   std::vector<std::string> job_args;
+  std::vector<std::string> unknown_options;  // said in the log; they reach the job too
   bool sporadic = false;
 
   JOB_CONFIG config;     // holds the verbosity
@@ -64,6 +65,11 @@ struct JOB {
   bool container_started = false;      // this run started the container: its counts began at 0
   bool container_running = false;
   int container_exit_status = 0;
+  // Why the job ends when quayside, not the container, ends it: the last
+  // line of the log before the finish ("creating the container: ...").
+  std::string end_summary;
+  // The engine's one-line reason of its last refused command.
+  std::string engine_reason;
 
   // The services the driver works through; set before the job starts.
   EngineRunner* engine = nullptr;

@@ -11,6 +11,7 @@
 #include "driver/shell_words.h"
 #include "lib/file_util.h"
 #include "platform/files.h"
+#include "platform/program_run.h"
 #include "toml/reader.h"
 
 namespace {
@@ -25,6 +26,27 @@ const char* const kKnownKeys[] = {"workdir",     "project_dir_mount", "image_nam
 std::string place(const std::string& file, const ParseOutcome& document, const std::string& key) {
   auto line = document.top_lines.find(key);
   return file + ":" + (line == document.top_lines.end() ? std::string("?") : std::to_string(line->second)) + ": ";
+}
+
+// A value as a message shows it: NUL and other control bytes as \0 or \xHH,
+// at most its first 200 bytes (a value may be as long as the file).
+std::string visible(const std::string& text) {
+  constexpr std::size_t kShown = 200;
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0) {
+      out += "\\0";
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kShown) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
 }
 
 // The edit distance of a and b, transpositions counting as one edit.
@@ -75,7 +97,7 @@ std::string described(const Value& value) {
       std::snprintf(text, sizeof text, "%g", value.get_double());
       return std::string("the number ") + text;
     }
-    case V_STRING: return "the string \"" + value.get_string() + "\"";
+    case V_STRING: return "the string \"" + visible(value.get_string()) + "\"";
     case V_TIME: return "a date";
     case V_ARRAY: return "an array";
     case V_TABLE: return "a table";
@@ -88,10 +110,11 @@ std::string described(const Value& value) {
 // key, and what was expected.
 class KeyReader {
  public:
-  KeyReader(const std::string& file, const ParseOutcome& document, JOB_CONFIG& config)
-      : file_(file), document_(document), config_(config) {}
+  KeyReader(const std::string& file, const ParseOutcome& document, JOB_CONFIG& config,
+            std::vector<CONFIG_FINDING>& findings)
+      : file_(file), document_(document), config_(config), findings_(findings) {}
 
-  bool read() {
+  void read() {
     const Value& root = document_.root;
     text("workdir", config_.workdir);
     text("project_dir_mount", config_.project_dir_mount);
@@ -106,8 +129,11 @@ class KeyReader {
     number("verbose", 0, 2147483647, "a whole number: 0 quiet, 1 normal, 2 detailed", config_.verbose);
     std::int64_t cap = config_.log_max_bytes;
     if (const Value* v = found("log_max_bytes", V_INT, "a number of bytes (0: no limit)")) {
-      if (v->get_int64() < 0) return wrong("log_max_bytes", "a number of bytes (0: no limit)", *v);
-      cap = v->get_int64();
+      if (v->get_int64() < 0) {
+        wrong("log_max_bytes", "a number of bytes (0: no limit)", *v);
+      } else {
+        cap = v->get_int64();
+      }
     }
     config_.log_max_bytes = cap;
     // In the file's order.
@@ -123,21 +149,18 @@ class KeyReader {
       const Value& value = *root.lookup("\"" + key + "\"");
       std::string near = suggestions(key);
       std::string what = value.kind() == V_TABLE ? "unknown table [" + key + "]" : "unknown key \"" + key + "\"";
-      std::fprintf(stderr, "%s%s is ignored%s\n", place(file_, document_, key).c_str(), what.c_str(),
-                   near.empty() ? "" : ("; did you mean " + near + "?").c_str());
-      if (value.kind() == V_TABLE) {
-        std::fputs("   job.toml has no tables: its keys stand at the top of the file\n", stderr);
-      }
+      std::string text = place(file_, document_, key) + what + " is ignored" +
+                         (near.empty() ? "" : "; did you mean " + near + "?");
+      if (value.kind() == V_TABLE) text += "\n   job.toml has no tables: its keys stand at the top of the file";
+      findings_.push_back({false, text});
     }
-    return error_.empty();
   }
 
-  const std::string& error() const { return error_; }
-
  private:
-  bool wrong(const char* key, const std::string& expected, const Value& value) {
-    if (error_.empty()) error_ = place(file_, document_, key) + key + ": expected " + expected + ", found " + described(value);
-    return false;
+  // One finding for each key: the first wrong element of an array.
+  void wrong(const char* key, const std::string& expected, const Value& value) {
+    findings_.push_back({true, place(file_, document_, key) + key + ": expected " + expected + ", found " +
+                                   described(value)});
   }
 
   // The value of key when it has the kind; null when absent or (after the
@@ -182,81 +205,186 @@ class KeyReader {
   const std::string& file_;
   const ParseOutcome& document_;
   JOB_CONFIG& config_;
-  std::string error_;
+  std::vector<CONFIG_FINDING>& findings_;
 };
 
-// The text with every NUL byte shown as \0, for messages.
-std::string visible(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\0' ? std::string("\\0") : std::string(1, c);
-  return out;
-}
-
-int refuse(const std::string& where, const char* key, const std::string& text, const std::string& problem = "") {
-  std::fprintf(stderr, "%sbad %s: %s\n", where.c_str(), key, visible(text).c_str());
-  if (!problem.empty()) std::fprintf(stderr, "   %s\n", problem.c_str());
-  return 1;
-}
-
 // Whether a mount's source is a path the engine binds: absolute (also with
-// a Windows drive letter), or beginning with '.' for one in the job's
-// directory. Any other word names a volume the engine would make empty.
+// a Windows drive letter), or relative (beginning with '.' or holding a
+// '/') for one in the job's directory. A bare word names a volume the engine
+// would make empty.
 bool source_is_path(const std::string& source) {
   if (!source.empty() && (source[0] == '/' || source[0] == '.' || source[0] == '\\')) return true;
+  if (source.find('/') != std::string::npos) return true;
   return source.size() >= 3 && std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':' &&
          (source[2] == '\\' || source[2] == '/');
 }
 
-// Every value reaches the engine as process arguments: none may hold a NUL
-// byte, and the free-form options must split into plain words.
-int check_values(JOB_CONFIG& config, const std::string& file, const ParseOutcome& document) {
-  auto at = [&](const char* key) { return place(file, document, key); };
-  struct {
-    const char* key;
-    const std::string& text;
-  } texts[] = {{"workdir", config.workdir}, {"project_dir_mount", config.project_dir_mount},
-               {"image_name", config.image_name}};
-  for (const auto& t : texts) {
-    if (t.text.find('\0') != std::string::npos) return refuse(at(t.key), t.key, t.text, "NUL byte");
+// Checks the values that reach the engine, adding a finding for each one it
+// can't take: NUL bytes, paths in the container that are not absolute, mount
+// sources that are not there (or are links in the job's directory, which the
+// engine would follow wherever they lead), free-form options that don't
+// split into plain words, and lengths no engine takes.
+class ValueChecker {
+ public:
+  ValueChecker(const std::string& file, const ParseOutcome& document, const std::string& base_dir,
+               std::vector<CONFIG_FINDING>& findings)
+      : file_(file), document_(document), base_dir_(base_dir), findings_(findings) {}
+
+  void check(JOB_CONFIG& config) {
+    container_path("workdir", config.workdir, false);
+    container_path("project_dir_mount", config.project_dir_mount, true);
+    if (has_nul(config.image_name)) {
+      refuse("image_name", config.image_name, "NUL byte");
+    } else if (config.image_name.size() > kImageNameLimit) {
+      refuse("image_name", config.image_name,
+             "longer than the " + std::to_string(kImageNameLimit) + " characters an engine takes for an image name");
+    } else if (has_shell_characters(config.image_name)) {
+      // It goes onto the engine's command line as it stands.
+      refuse("image_name", config.image_name, "not an image name: blanks, quotes and shell characters are refused");
+    }
+    for (auto& m : config.mount) mount(m);
+    for (const auto& p : config.portmap) {
+      if (has_nul(p)) refuse("portmap", p, "NUL byte");
+    }
+    std::string problem;
+    if (!split_option_words(config.build_args, config.build_arg_words, problem)) {
+      refuse("build_args", config.build_args, problem);
+    }
+    if (!split_option_words(config.create_args, config.create_arg_words, problem)) {
+      refuse("create_args", config.create_args, problem);
+    }
   }
-  for (const auto& m : config.mount) {
-    if (m.find('\0') != std::string::npos) return refuse(at("mount"), "mount", m, "NUL byte");
+
+ private:
+  static constexpr std::size_t kImageNameLimit = 255;
+
+  static bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+  void refuse(const char* key, const std::string& text, const std::string& problem) {
+    findings_.push_back({true, place(file_, document_, key) + key + ": \"" + visible(text) + "\": " + problem});
+  }
+
+  // A directory in the container: absolute, and without the ':' that ends
+  // a path in the engine's -v option.
+  void container_path(const char* key, const std::string& path, bool may_be_empty) {
+    if (path.empty() && may_be_empty) return;
+    if (has_nul(path)) {
+      refuse(key, path, "NUL byte");
+    } else if (path.empty() || path[0] != '/') {
+      refuse(key, path, "not an absolute path; the container's directories are named from /, as \"/app\"");
+    } else if (path.find(':') != std::string::npos) {
+      refuse(key, path, "a ':' would end the path where the engine reads it");
+    }
+  }
+
+  void mount(std::string& m) {
+    if (has_nul(m)) return refuse("mount", m, "NUL byte");
     std::string source = mount_volume_source(m);
     if (source.size() == m.size()) {
-      return refuse(at("mount"), "mount", m, "expected SOURCE:TARGET or SOURCE:TARGET:OPTIONS, as \"/data:/data:ro\"");
+      return refuse("mount", m, "expected SOURCE:TARGET or SOURCE:TARGET:OPTIONS, as \"/data:/data:ro\"");
     }
     if (!source_is_path(source)) {
-      return refuse(at("mount"), "mount", m,
-                    "the source \"" + source + "\" is not a path: the engine would make an empty volume of that "
-                    "name. Give an absolute path, or one beginning with ./ for a directory in the job's directory");
+      return refuse("mount", m,
+                    "the source \"" + visible(source) + "\" is not a path: the engine would make an empty volume of "
+                    "that name. Give an absolute path, or one beginning with ./ for a directory in the job's directory");
+    }
+    std::string rest = m.substr(source.size() + 1);
+    std::string target = rest.substr(0, rest.find(':'));
+    if (target.empty() || target[0] != '/') {
+      return refuse("mount", m, "the target \"" + visible(target) + "\" is not an absolute path in the container");
+    }
+    bool absolute = source[0] == '/' || source[0] == '\\' || source[1] == ':';
+    if (!absolute) {
+      // A relative source lies in the job's directory: written with "./",
+      // as the engine is given it and the volunteer's policy reads it.
+      if (source[0] != '.') {
+        m = "./" + m;
+        source = "./" + source;
+      }
+      return in_job_directory("mount", m, source);
+    }
+    // A POSIX path names the engine's machine: on Windows that is the
+    // engine's Linux, which only the engine sees.
+    if (source[0] == '/' && !platform::engine_is_local()) return;
+    if (source[0] != '\\' && !platform::path_exists(source)) {
+      refuse("mount", m, "the source " + visible(source) + " does not exist on this machine");
     }
   }
-  for (const auto& p : config.portmap) {
-    if (p.find('\0') != std::string::npos) return refuse(at("portmap"), "portmap", p, "NUL byte");
+
+  // A source read from the job's directory: every part of the way is looked
+  // at, never followed; a link there may lead anywhere, and the container
+  // may have planted it.
+  void in_job_directory(const char* key, const std::string& m, const std::string& source) {
+    std::string path = base_dir_;
+    std::size_t start = 0;
+    while (start <= source.size()) {
+      std::size_t end = source.find_first_of("/\\", start);
+      if (end == std::string::npos) end = source.size();
+      std::string part = source.substr(start, end - start);
+      start = end + 1;
+      if (part.empty() || part == ".") continue;
+      path += "/" + part;
+      if (part == "..") continue;
+      switch (platform::path_kind(path)) {
+        case platform::PathKind::link:
+          return refuse(key, m, "the source leads through " + visible(path) +
+                                    ", a link; the engine would follow it wherever it leads");
+        case platform::PathKind::missing:
+          return refuse(key, m, "the source " + visible(path) + " does not exist; a source beginning with . is "
+                                "read from the job's directory (" + visible(base_dir_) + ")");
+        default: break;
+      }
+    }
   }
-  std::string problem;
-  if (!split_option_words(config.build_args, config.build_arg_words, problem)) {
-    return refuse(at("build_args"), "build_args", config.build_args, problem);
+
+  const std::string& file_;
+  const ParseOutcome& document_;
+  const std::string& base_dir_;
+  std::vector<CONFIG_FINDING>& findings_;
+};
+
+// What the reader's own words for a syntax error mean where job.toml has it.
+std::string syntax_reason(const std::string& reason) {
+  if (reason == "error when parsing key Value") {
+    return "expected the end of the line after the value (a text holding double quotes goes in single quotes: "
+           "create_args = '-e \"X=a b\"')";
   }
-  if (!split_option_words(config.create_args, config.create_arg_words, problem)) {
-    return refuse(at("create_args"), "create_args", config.create_args, problem);
-  }
-  return 0;
+  if (reason == "error when parsing group key") return "expected a table header as [name] on a line of its own";
+  if (reason == "parse key failed") return "expected a key, as workdir = \"/app\"";
+  if (reason == "no equal?") return "expected = after the key";
+  return reason;
 }
 
 // The reader's syntax error as "FILE:LINE: KEY: reason", with a hint where
 // the reason is a bare word (text without quotes, or a number too large).
-void report_syntax_error(const std::string& file, const ParseOutcome& outcome) {
-  std::string key = outcome.error_key.empty() ? "" : outcome.error_key + ": ";
-  std::fprintf(stderr, "%s:%d: %s%s\n", file.c_str(), outcome.error_line, key.c_str(), outcome.error_reason.c_str());
+std::string syntax_error(const std::string& file, const ParseOutcome& outcome) {
+  std::string key = outcome.error_key.empty() ? "" : visible(outcome.error_key) + ": ";
+  std::string text = file + ":" + std::to_string(outcome.error_line) + ": " + key + syntax_reason(outcome.error_reason);
   const std::string& reason = outcome.error_reason;
   if (reason == "Invalid token" || reason.rfind("Unknown ident", 0) == 0) {
-    std::fputs("   text values need quotes (workdir = \"/data\"); numbers are whole numbers that fit in 64 bits\n",
-               stderr);
+    text += "\n   text values need quotes (workdir = \"/data\"); numbers are whole numbers that fit in 64 bits";
   }
+  return text;
 }
 
 }  // namespace
+
+void check_config_text(const std::string& file_name, const std::string& text, const std::string& base_dir,
+                       JOB_CONFIG& config, std::vector<CONFIG_FINDING>& findings) {
+  std::istringstream file(text);
+  ParseOutcome outcome = parse_toml(file);
+  if (!outcome.valid()) {
+    findings.push_back({true, syntax_error(file_name, outcome)});
+    return;
+  }
+  std::size_t before = findings.size();
+  KeyReader(file_name, outcome, config, findings).read();
+  // Values of the wrong type leave nothing sound to check further.
+  for (std::size_t i = before; i < findings.size(); ++i) {
+    if (findings[i].error) return;
+  }
+  ValueChecker(file_name, outcome, base_dir, findings).check(config);
+}
 
 namespace {
 
@@ -265,14 +393,32 @@ constexpr std::size_t kConfigLimit = 1 << 20;
 
 }  // namespace
 
+int read_config_file(const std::string& file_name, std::string& text) {
+  switch (platform::read_slot_file(file_name, kConfigLimit, text)) {
+    case platform::SlotRead::ok: return 0;
+    case platform::SlotRead::missing: return 1;
+    case platform::SlotRead::not_regular:
+      std::fprintf(stderr, "%s is not a regular file (a link, a FIFO or a device); it is not read\n",
+                   file_name.c_str());
+      return 2;
+    case platform::SlotRead::too_large:
+      std::fprintf(stderr, "%s is larger than 1 MiB, far above any job's configuration; it is not read\n",
+                   file_name.c_str());
+      return 2;
+    case platform::SlotRead::failed:
+      std::fprintf(stderr, "%s can't be read\n", file_name.c_str());
+      return 2;
+  }
+  return 2;
+}
+
 int parse_config(const std::string& file_name, JOB_CONFIG& config, bool named) {
   config.workdir = "/app";
   config.use_gpu = false;
   std::string text;
-  switch (platform::read_slot_file(file_name, kConfigLimit, text)) {
-    case platform::SlotRead::ok:
-      break;
-    case platform::SlotRead::missing:
+  switch (read_config_file(file_name, text)) {
+    case 0: break;
+    case 1:
       // Only the default file may be absent: one named on the command line
       // is what the job wants.
       if (named) {
@@ -281,32 +427,16 @@ int parse_config(const std::string& file_name, JOB_CONFIG& config, bool named) {
       }
       std::fputs("no job.toml config file\n", stderr);
       return 0;
-    case platform::SlotRead::not_regular:
-      std::fprintf(stderr, "%s is not a regular file (a link, a FIFO or a device); it is not read\n",
-                   file_name.c_str());
-      return 1;
-    case platform::SlotRead::too_large:
-      std::fprintf(stderr, "%s is larger than 1 MiB, far above any job's configuration; it is not read\n",
-                   file_name.c_str());
-      return 1;
-    case platform::SlotRead::failed:
-      std::fprintf(stderr, "%s can't be read\n", file_name.c_str());
-      return 1;
+    default: return 1;
   }
-  std::istringstream file(text);
-  ParseOutcome outcome = parse_toml(file);
-  if (!outcome.valid()) {
-    report_syntax_error(file_name, outcome);
-    return 1;
+  std::vector<CONFIG_FINDING> findings;
+  check_config_text(file_name, text, platform::current_directory(), config, findings);
+  int result = 0;
+  for (const auto& finding : findings) {
+    std::fprintf(stderr, "%s\n", finding.text.c_str());
+    if (finding.error) result = 1;
   }
-  // A key of the wrong type makes the configuration as unusable as a
-  // syntax error.
-  KeyReader reader(file_name, outcome, config);
-  if (!reader.read()) {
-    std::fprintf(stderr, "%s\n", reader.error().c_str());
-    return 1;
-  }
-  return check_values(config, file_name, outcome);
+  return result;
 }
 
 void print_config(const JOB_CONFIG& config) {

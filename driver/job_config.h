@@ -28,13 +28,34 @@ struct JOB_CONFIG {
   std::int64_t log_max_bytes = kDefaultLogMaxBytes;
 };
 
+// One thing said of job.toml: a mistake that stops the job (error), or a
+// key or table passed over. text is the whole message, "FILE:LINE: KEY:
+// reason".
+struct CONFIG_FINDING {
+  bool error = true;
+  std::string text;
+};
+
+// Checks the text of a configuration file named file_name as quayside does
+// and reads it into config, adding every finding in the file's order.
+// base_dir is the job's directory (absolute), where mount sources beginning
+// with '.' are looked for. Nothing is printed.
+void check_config_text(const std::string& file_name, const std::string& text, const std::string& base_dir,
+                       JOB_CONFIG& config, std::vector<CONFIG_FINDING>& findings);
+
+// Reads the configuration file whole, never through a link and never more
+// than 1 MiB. Returns 0, 1 when there is no such file, or 2 after a message
+// naming it (not a regular file, too large, unreadable).
+int read_config_file(const std::string& file_name, std::string& text);
+
 // Reads the configuration file into config. Returns 0 when the
 // configuration is usable (also when the default file is missing) and
 // nonzero when a file named on the command line (named) is missing, the
 // file can't be parsed, a value has the wrong type, or a value can't be
 // handed to the engine; messages go to standard error and name the file,
 // the line and the key ("job.toml:3: use_gpu: expected true or false, found
-// the string \"yes\""). Unknown keys are named, with the keys they may have
+// the string \"yes\""), every mistake of the file, not only the first.
+// Unknown keys are named, with the keys they may have
 // meant, and passed over. The verbosity keeps the command line's value
 // unless the file sets it.
 int parse_config(const std::string& file_name, JOB_CONFIG& config, bool named = false);

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "test_support.h"
+
+// Whether text is pattern, where '*' stands for any text.
+bool glob_matches(const char* pattern, const char* text) {
+  if (*pattern == '\0') return *text == '\0';
+  if (*pattern == '*') return glob_matches(pattern + 1, text) || (*text != '\0' && glob_matches(pattern, text + 1));
+  return *text == *pattern && glob_matches(pattern + 1, text + 1);
+}
+bool glob_matches(const char* pattern, const std::string& text) { return glob_matches(pattern, text.c_str()); }
 
 class JobConfigTest : public TempDirTest {
  protected:
@@ -42,8 +52,10 @@ TEST_F(JobConfigTest, EmptyFileGivesDefaultsSilently) {
 }
 
 TEST_F(JobConfigTest, EveryKey) {
+  std::filesystem::create_directory("a");
+  std::filesystem::create_directory("b");
   EXPECT_EQ(parse("workdir = \"/work\"\nproject_dir_mount = \"/proj\"\nimage_name = \"Repo/Img:1\"\n"
-                  "use_gpu = true\nweb_graphics_guest_port = 8080\nmount = [\"/a:/a\", \"/b:/b\"]\n"
+                  "use_gpu = true\nweb_graphics_guest_port = 8080\nmount = [\"./a:/a\", \"./b/:/b\"]\n"
                   "portmap = [\"80:80\"]\nbuild_args = \"--pull\"\ncreate_args = \"--rm\"\nverbose = 2\n"
                   "log_max_bytes = 1000\n"),
             0);
@@ -52,8 +64,11 @@ TEST_F(JobConfigTest, EveryKey) {
   EXPECT_EQ(config.image_name, "Repo/Img:1");
   EXPECT_EQ(printed(),
             "quayside config:\n   workdir: /work\n   project dir mounted at: /proj\n   use GPU: yes\n"
-            "   Web graphics guest port: 8080\n   mount: /a:/a\n   mount: /b:/b\n   portmap: 80:80\n"
+            "   Web graphics guest port: 8080\n   mount: ./a:/a\n   mount: ./b/:/b\n   portmap: 80:80\n"
             "   build args: --pull\n   create args: --rm\n   verbose: 2\n");
+  // A relative source lies in the job's directory, and is written so.
+  EXPECT_EQ(parse("mount = [\"a/../b:/b\"]\n"), 0);
+  EXPECT_EQ(config.mount, (std::vector<std::string>{"./a/../b:/b"}));
 }
 
 TEST_F(JobConfigTest, Verbosity) {
@@ -71,8 +86,8 @@ TEST_F(JobConfigTest, Verbosity) {
 }
 
 TEST_F(JobConfigTest, EmptyWorkdirIsNotPrinted) {
-  ASSERT_EQ(parse("workdir = \"\"\n"), 0);
-  EXPECT_EQ(config.workdir, "");
+  config = JOB_CONFIG();
+  config.workdir = "";
   EXPECT_EQ(printed().find("workdir"), std::string::npos);
 }
 
@@ -150,25 +165,53 @@ TEST_F(JobConfigTest, OptionsSplitIntoWordsAndValuesTheEngineCantTakeAreRefused)
   EXPECT_EQ(parse("create_args = \"--shm-size=1g -e 'A=x y'\"\nbuild_args = \"--pull=never\"\n"), 0);
   EXPECT_EQ(config.create_arg_words, (std::vector<std::string>{"--shm-size=1g", "-e", "A=x y"}));
   EXPECT_EQ(config.build_arg_words, (std::vector<std::string>{"--pull=never"}));
+  std::filesystem::create_directory("ref");
+  std::filesystem::create_directory_symlink("/etc", "ref/sys");
   struct {
     const char* text;
     const char* log;
   } cases[] = {
-      {"create_args = \"--rm; touch x\"\n", "job.toml:1: bad create_args: --rm; touch x\n   shell operator\n"},
-      {"create_args = \"-e 'A\"\n", "job.toml:1: bad create_args: -e 'A\n   unbalanced quote\n"},
-      {"build_args = \"--build-arg X=$(id)\"\n", "job.toml:1: bad build_args: --build-arg X=$(id)\n   command substitution\n"},
+      {"create_args = \"--rm; touch x\"\n", "job.toml:1: create_args: \"--rm; touch x\": shell operator\n"},
+      {"create_args = \"-e 'A\"\n", "job.toml:1: create_args: \"-e 'A\": unbalanced quote\n"},
+      {"build_args = \"--build-arg X=$(id)\"\n",
+       "job.toml:1: build_args: \"--build-arg X=$(id)\": command substitution\n"},
       // "@" stands for a NUL byte in the file.
-      {"workdir = \"/app@x\"\n", "job.toml:1: bad workdir: /app\\0x\n   NUL byte\n"},
-      {"project_dir_mount = '@'\n", "job.toml:1: bad project_dir_mount: \\0\n   NUL byte\n"},
-      {"mount = [\"/a:/a\", \"/b@:/b\"]\n", "job.toml:1: bad mount: /b\\0:/b\n   NUL byte\n"},
-      {"portmap = [\"80@:80\"]\n", "job.toml:1: bad portmap: 80\\0:80\n   NUL byte\n"},
+      {"workdir = \"/app@x\"\n", "job.toml:1: workdir: \"/app\\0x\": NUL byte\n"},
+      {"project_dir_mount = '@'\n", "job.toml:1: project_dir_mount: \"\\0\": NUL byte\n"},
+      {"mount = [\"./ref:/a\", \"/b@:/b\"]\n", "job.toml:1: mount: \"/b\\0:/b\": NUL byte\n"},
+      {"portmap = [\"80@:80\"]\n", "job.toml:1: portmap: \"80\\0:80\": NUL byte\n"},
       // A source that is not a path would be an empty volume of the engine.
-      {"\nmount = [\"/a:/a\", \"refdata:/ref:ro\"]\n",
-       "job.toml:2: bad mount: refdata:/ref:ro\n   the source \"refdata\" is not a path: the engine would make an "
+      {"\nmount = [\"./ref:/a\", \"refdata:/ref:ro\"]\n",
+       "job.toml:2: mount: \"refdata:/ref:ro\": the source \"refdata\" is not a path: the engine would make an "
        "empty volume of that name. Give an absolute path, or one beginning with ./ for a directory in the job's "
        "directory\n"},
       {"mount = [\"/data\"]\n",
-       "job.toml:1: bad mount: /data\n   expected SOURCE:TARGET or SOURCE:TARGET:OPTIONS, as \"/data:/data:ro\"\n"},
+       "job.toml:1: mount: \"/data\": expected SOURCE:TARGET or SOURCE:TARGET:OPTIONS, as \"/data:/data:ro\"\n"},
+      // Paths in the container are absolute; the engine reads ':' as an end.
+      {"workdir = \"app\"\n",
+       "job.toml:1: workdir: \"app\": not an absolute path; the container's directories are named from /, as "
+       "\"/app\"\n"},
+      {"workdir = \"\"\n",
+       "job.toml:1: workdir: \"\": not an absolute path; the container's directories are named from /, as "
+       "\"/app\"\n"},
+      {"project_dir_mount = \"/p:/etc\"\n",
+       "job.toml:1: project_dir_mount: \"/p:/etc\": a ':' would end the path where the engine reads it\n"},
+      {"mount = [\"./ref:ref:ro\"]\n",
+       "job.toml:1: mount: \"./ref:ref:ro\": the target \"ref\" is not an absolute path in the container\n"},
+      // Sources are there, and none in the job's directory leads through a
+      // link, wherever it points.
+      {"mount = [\"./absent:/a\"]\n", "*the source */absent does not exist; a source beginning with . is read from "
+                                      "the job's directory (*)\n"},
+      {"mount = [\"./ref/sys:/a\"]\n", "*/ref/sys, a link; the engine would follow it wherever it leads\n"},
+      {"mount = [\"./ref/sys/..:/a\"]\n", "*/ref/sys, a link; the engine would follow it wherever it leads\n"},
+      // Every mistake is named, in the file's order.
+      {"workdir = \"w\"\nmount = [\"./ref:r\"]\n",
+       "job.toml:1: workdir: \"w\": not an absolute path; the container's directories are named from /, as "
+       "\"/app\"\njob.toml:2: mount: \"./ref:r\": the target \"r\" is not an absolute path in the container\n"},
+      // The reader's own words are said as what was expected there.
+      {"create_args = \"-e \"X=a b\"\"\n",
+       "job.toml:1: create_args: expected the end of the line after the value (a text holding double quotes goes "
+       "in single quotes: create_args = '-e \"X=a b\"')\n"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;
@@ -176,6 +219,6 @@ TEST_F(JobConfigTest, OptionsSplitIntoWordsAndValuesTheEngineCantTakeAreRefused)
       if (ch == '@') ch = '\0';
     }
     EXPECT_EQ(parse(text), 1) << c.text;
-    EXPECT_EQ(log, c.log) << c.text;
+    EXPECT_TRUE(glob_matches(c.log, log)) << c.text << log;
   }
 }

@@ -9,6 +9,7 @@
 #include "driver/container_counters.h"
 #include "driver/container_create.h"
 #include "driver/container_state.h"
+#include "driver/end_summary.h"
 #include "driver/engine_call.h"
 #include "driver/engine_faults.h"
 #include "driver/engine_policy.h"
@@ -25,14 +26,17 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
+#include "platform/program_run.h"
 #include "runtime/corvo_api.h"
 
 namespace {
 
 // A failure the job can't do without ends it with status 1, unless the
 // client asked for its end meanwhile: a request is never a failure.
-[[noreturn]] void fail_job(JOB& job) {
+// summary is the job's last line: why it ended.
+[[noreturn]] void fail_job(JOB& job, const std::string& summary) {
   check_exit_request(job);
+  job.end_summary = summary;
   finish_job(job, 1);
 }
 
@@ -43,7 +47,7 @@ bool recover_paused(JOB& job) {
   std::fputs("unpause failed; killing\n", stderr);
   if (container_op(job, "kill").ok()) return true;
   std::fputs("kill also failed - quitting\n", stderr);
-  fail_job(job);
+  fail_job(job, engine_failure(job, "unpausing, then killing the paused container"));
 }
 
 }  // namespace
@@ -55,16 +59,18 @@ void prepare_job(JOB& job) {
     std::fputs("init_data.xml in the slot is not the client's file; the job ends\n", stderr);
     job.runtime->finish(1);
   }
-  if (parse_config(job.config_file, job.config, job.config_file_named) != 0) {
-    std::fputs("can't parse config file\n", stderr);
-    job.runtime->exit(1);
-  }
+  // The reader's messages name the file, the line and the key: they are
+  // the last word.
+  if (parse_config(job.config_file, job.config, job.config_file_named) != 0) job.runtime->exit(1);
   job.standalone = job.runtime->standalone();
   if (job.standalone) {
     job.config.verbose = 1;
     // Named after the directory, so that two standalone jobs never take
     // each other's container for their own.
-    job.job_image = job.job_container = standalone_name(platform::current_directory());
+    job.job_container = standalone_name(platform::current_directory());
+    // An image named in job.toml is the one to run, as for the client's
+    // jobs; only the job's own image takes the directory's name.
+    job.job_image = job.config.image_name.empty() ? job.job_container : job.config.image_name;
     job.project_name = "project";
     // The start-up read init_data.xml already, or said that there is none.
     job.runtime->copy_init_data(job.init_data);
@@ -88,11 +94,6 @@ void prepare_job(JOB& job) {
     std::fprintf(stderr, "no %s in this directory and no image_name in job.toml\n", job.recipe_file.c_str());
     job.runtime->exit(1);
   }
-  // The image name goes onto the engine's command line as it stands.
-  if (has_shell_characters(job.config.image_name)) {
-    std::fprintf(stderr, "bad image_name: %s\n", job.config.image_name.c_str());
-    job.runtime->exit(1);
-  }
   // What the job asks of the engine stays within what the volunteer allows.
   const std::string client_dir = job.standalone ? "" : job.init_data.corvo_dir;
   ENGINE_POLICY policy;
@@ -109,6 +110,7 @@ void prepare_job(JOB& job) {
     int result = job.runtime->open_sporadic_files(".");
     if (result != 0) {
       std::fputs("can't create sporadic files\n", stderr);
+      job.end_summary = "--sporadic: the sporadic files ac and ca can't be created";
       finish_job(job, result);
     }
   }
@@ -145,7 +147,7 @@ void start_container(JOB& job) {
         std::fprintf(stderr, "the container could not be created (error %d); the engine's output is above\n",
                      step.code);
         if (step.unreachable) wait_for_engine(job, "container creation");
-        fail_job(job);
+        fail_job(job, engine_failure(job, "creating the container"));
       }
       break;
     case CONTAINER_CREATED:
@@ -182,8 +184,9 @@ void start_container(JOB& job) {
     check_exit_request(job);
     std::fprintf(stderr, "the container could not be started (error %d); the engine's output is above\n", step.code);
     if (step.unreachable) wait_for_engine(job, "container start");
+    std::string summary = engine_failure(job, "starting the container");
     container_op(job, "kill");
-    fail_job(job);
+    fail_job(job, summary);
   }
   job.container_started = true;
 }
@@ -225,8 +228,9 @@ void run_main_loop(JOB& job) {
             if (failing_since < 0) failing_since = now;
             if (now - failing_since >= kEngineRetrySeconds) {
               if (unreachable) wait_for_engine(job, "container poll");
+              std::string summary = engine_failure(job, "watching the running container for 30 s");
               container_op(job, "kill");
-              fail_job(job);
+              fail_job(job, summary);
             }
             next_poll = tick + static_cast<long>(kEngineRetryPause);
             break;
@@ -270,11 +274,16 @@ int run_quayside(const std::vector<std::string>& arguments) {
   options.obey_control = 1;
   corvo_startup(options);
   std::fprintf(stderr, "quayside %d starting\n", kQuaysideVersion);
+  for (const auto& option : job.unknown_options) {
+    std::fprintf(stderr, "%s is not an option of quayside; it is handed to the job in ARGS (put -- before the "
+                         "job's arguments to say so)\n", option.c_str());
+  }
 
   prepare_job(job);
   int result = wsl_init(job.init_data, job.standalone, connection);
   if (result != 0) {
     std::fprintf(stderr, "wsl_init() failed: %d\n", result);
+    job.end_summary = "setting up the engine failed: wsl_init() returned " + std::to_string(result);
     finish_job(job, 1);
   }
   if (!connection.shell_is_in_slot()) {
@@ -283,6 +292,8 @@ int run_quayside(const std::vector<std::string>& arguments) {
                stderr);
     // No container of this job can exist where the slot can't be mounted:
     // there is no log to copy and nothing to clean up.
+    job.end_summary = "setting up the engine failed: its shell does not see the slot directory";
+    say_why_the_job_ends(job, 1);
     job.runtime->finish(1);
   }
   job.engine_ready = true;
@@ -292,7 +303,16 @@ int run_quayside(const std::vector<std::string>& arguments) {
     CLIENT_STATUS status = job.runtime->client_status();
     return request_bits(status) & kRequestsEndingJob;
   });
-  std::fprintf(stderr, "Using %s\n", connection.dialect().display_name());
+  // On Linux, the engine program found in PATH; on Windows the distro's
+  // own (named above).
+  std::string program = platform::engine_is_local() && !job.init_data.host_info.use_wslc
+                            ? platform::engine_program_for_shell(engine_program_name(connection.engine))
+                            : "";
+  if (!program.empty()) {
+    std::fprintf(stderr, "Using %s at %s\n", connection.dialect().display_name(), program.c_str());
+  } else {
+    std::fprintf(stderr, "Using %s\n", connection.dialect().display_name());
+  }
   reap_orphans(job);
   start_container(job);
   run_main_loop(job);

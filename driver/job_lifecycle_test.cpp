@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "driver/cleanup.h"
 #include "driver/client_control.h"
@@ -127,28 +128,53 @@ TEST_F(StartContainerTest, FailuresEndTheJob) {
          r.reply("kill", {"Error: no\n"});
        },
        concat({ps, "unpause corvo__proj__res_1", "kill corvo__proj__res_1"}, kCleanup), 1,
-       "stderr end\n"},
+       "stderr end\nthe job ends with status 1: unpausing, then killing the paused container failed: Error: no\n"},
       {"start fails",
        [](FakeRunner& r) {
          r.reply("ps", wslc_state("created"));
          r.reply("start", {}, -1);
        },
-       concat({ps, "start corvo__proj__res_1", "kill corvo__proj__res_1"}, kCleanup), 1, "stderr end\n"},
+       concat({ps, "start corvo__proj__res_1", "kill corvo__proj__res_1"}, kCleanup), 1,
+       "stderr end\nthe job ends with status 1: starting the container failed: the engine command failed: Error -1\n"},
       {"create fails",
        [](FakeRunner& r) {
+         r.reply("ps", {});
          r.reply("images", {"localhost/corvo__proj__wu latest 0123 now 1 MB\n"});
          r.reply("create", {"Error: name in use\n"});
+         r.reply("ps", wslc_state("created"));  // a refused create may have made it
        },
-       concat({ps, "images", "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" corvo__proj__wu"}, kCleanup), 1,
-       "stderr end\n"},
+       concat({ps, "images", "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" corvo__proj__wu", ps}, kCleanup), 1,
+       "stderr end\nthe job ends with status 1: creating the container failed: Error: name in use\n"},
+      // A container the engine says it never made has no log and nothing to
+      // remove: the failure is the last word.
+      {"create refused, nothing made",
+       [](FakeRunner& r) {
+         r.reply("images", {"localhost/corvo__proj__wu latest 0123 now 1 MB\n"});
+         r.reply("create", {"Error: lstat /slot/ref: no such file or directory\n"}, 0, 125);
+         r.reply("ps", {});
+       },
+       {ps, "images", "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" corvo__proj__wu", ps,
+        "image rm corvo__proj__wu"},
+       1,
+       "the container could not be created (error -1); the engine's output is above\n"
+       "the job ends with status 1: creating the container failed: Error: lstat /slot/ref: no such file or "
+       "directory\n"},
       {"image query fails", [](FakeRunner& r) { r.reply("images", {"Error: bad\n"}, 0, 125); }, {ps, "images"}, 1,
-       "the engine's list of images could not be read (error -1)\n"},
+       "the engine's list of images could not be read (error -1)\n"
+       "the job ends with status 1: reading the engine's list of images failed: Error: bad\n"},
       {"image query finds no engine", [](FakeRunner& r) { r.reply("images", {}, -107); }, {ps, "images"}, 0,
        "engine unreachable: image query; trying again later\n", 60},
+      // A recipe the container may have planted as a link is never read.
+      {"recipe is a link",
+       [](FakeRunner&) { std::filesystem::create_symlink("/etc/hostname", "Dockerfile"); },
+       {ps, "images"}, 1,
+       "Dockerfile is not a regular file (a link, a FIFO or a device); no image is built from it\n"
+       "the job ends with status 1: building the image: Dockerfile is not a regular file\n"},
       {"build fails",
        [](FakeRunner& r) { r.reply("build", {"Error: no such file Dockerfile\n"}); },
        {ps, "images", "images", "build \".\" -t corvo__proj__wu -f Dockerfile"}, 1,
-       "the image could not be built; the engine's output is above\n"},
+       "the image could not be built; the engine's output is above\n"
+       "the job ends with status 1: building the image from Dockerfile failed: Error: no such file Dockerfile\n"},
   };
   for (const auto& c : cases) {
     FakeRunner fresh;
@@ -164,6 +190,7 @@ TEST_F(StartContainerTest, FailuresEndTheJob) {
       EXPECT_EQ(end.code, c.status) << c.name;
       EXPECT_EQ(end.temporary_delay, c.temporary_delay) << c.name;
     }
+    std::filesystem::remove("Dockerfile");
     EXPECT_EQ(fresh.commands, c.commands) << c.name;
     std::string text = log.text();
     EXPECT_EQ(text.substr(text.size() - c.last_line.size()), c.last_line) << c.name << ": " << text;

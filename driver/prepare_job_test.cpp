@@ -110,9 +110,9 @@ TEST_F(PrepareJobTest, WhatEndsTheJobBeforeTheEngine) {
   } cases[] = {
       {"alone with nothing to build from", true, nullptr, false, 0, {false, 1},
        "no Dockerfile in this directory and no image_name in job.toml\n"},
-      {"a job.toml that can't be read", false, "workdir = [\n", true, 0, {false, 1}, "can't parse config file\n"},
+      {"a job.toml that can't be read", false, "workdir = [\n", true, 0, {false, 1}, "job.toml:2: workdir: "},
       {"an image name the shell would read", false, "image_name = \"a;b\"\n", true, 0, {false, 1},
-       "bad image_name: a;b\n"},
+       "job.toml:1: image_name: \"a;b\": not an image name"},
       {"sporadic files that can't be made", false, nullptr, true, -108, {true, -108},
        "can't create sporadic files\n"},
       {"an option the volunteer did not allow", false, "create_args = \"--privileged\"\n", true, 0,

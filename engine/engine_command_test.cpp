@@ -45,6 +45,27 @@ TEST(EngineCommand, TheSlotDirectoryIsTheShellsOwnOrGivenWithoutOne) {
   EXPECT_EQ(command.arguments(in_slot), (std::vector<std::string>{"-v", "C:\\slots\\3/x/:/app", "C:\\slots\\3/$(id)/"}));
 }
 
+// Mounts from job.toml whose source lies in the job's directory reach every
+// engine as the slot's absolute path (a relative one is a volume's name to
+// older clients); their odd characters stay inside their word.
+TEST(EngineDialect, MountsFromTheJobsDirectoryBecomeAbsolute) {
+  CreateRequest wanted;
+  wanted.container = "c";
+  wanted.image = "i";
+  wanted.workdir = "/app";
+  wanted.mounts = {"./ref:/ref:ro", ".:/job", "./a'b\"c $(id):/x", "/abs:/abs", "../up:/up"};
+  EngineCommand command = engine_dialect(ENGINE_DOCKER).create(wanted);
+  EXPECT_EQ(render_posix(command),
+            "create --name c -v \"$PWD/\":\"/app\" -v \"$PWD/ref\":\"/ref:ro\" -v \"$PWD/\":\"/job\" "
+            "-v \"$PWD\"'/a'\\''b\"c $(id)':\"/x\" -v /abs:/abs -v \"$PWD/../up\":\"/up\" i");
+  auto in_slot = [](const std::string& below) { return "/slot" + below; };
+  std::vector<std::string> words = command.arguments(in_slot);
+  EXPECT_EQ(words[6], "/slot/ref:/ref:ro");
+  EXPECT_EQ(words[8], "/slot/:/job");
+  EXPECT_EQ(words[10], "/slot/a'b\"c $(id):/x");
+  EXPECT_EQ(words[12], "/abs:/abs");
+}
+
 TEST(EngineCommand, NulBytesAreFound) {
   EXPECT_FALSE(EngineCommand({"a", "b"}).has_nul());
   EXPECT_TRUE(EngineCommand({"a", std::string("b\0c", 3)}).has_nul());

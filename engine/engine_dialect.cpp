@@ -41,6 +41,24 @@ CommandWord bind_mount(CommandWord source, const std::string& target) {
   return source;
 }
 
+// A bind mount from job.toml. A source beginning with '.' lies in the job's
+// directory: it becomes the slot's absolute path, as the job directory's
+// own mount does (older clients take a relative source for a volume name).
+CommandWord job_mount(const std::string& mount) {
+  std::size_t colon = mount.find(':');
+  if (mount.empty() || mount[0] != '.' || colon == std::string::npos) {
+    return CommandWord{{{WordPart::plain, mount}}};
+  }
+  std::string source = mount.substr(0, colon);
+  std::string below = source == "." || source == "./" ? "" : source.rfind("./", 0) == 0 ? source.substr(2) : source;
+  while (!below.empty() && below.back() == '/') below.pop_back();
+  // No '/' is added at the end: the source may be a file.
+  CommandWord word{{{WordPart::slot_dir, ""}, {WordPart::quoted, "/" + below}}};
+  word.parts.push_back({WordPart::plain, ":"});
+  word.parts.push_back({WordPart::quoted, mount.substr(colon + 1)});
+  return word;
+}
+
 }  // namespace
 
 EngineCommand EngineDialect::create(const CreateRequest& wanted) const {
@@ -55,7 +73,7 @@ EngineCommand EngineDialect::create(const CreateRequest& wanted) const {
     for (const auto& argument : wanted.job_args) value += " " + argument;
     command.add("-e").add_word(CommandWord{{{WordPart::plain, "ARGS="}, {WordPart::quoted, value}}});
   }
-  for (const auto& m : wanted.mounts) command.add("-v").add(m);
+  for (const auto& m : wanted.mounts) command.add("-v").add_word(job_mount(m));
   for (const auto& p : wanted.portmaps) command.add("-p").add(p);
   if (wanted.cpus > 1.0) {
     char cpus[64];

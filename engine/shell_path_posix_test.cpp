@@ -140,7 +140,8 @@ TEST(WslInit, EngineChoice) {
     DOCKER_CONN connection;
     StderrCapture log;
     EXPECT_EQ(wsl_init(*data, true, connection), 0);
-    EXPECT_EQ(log.text(), "Using WSL distro corvo-tavi-runner\n");
+    // On Linux the machine plays the distro: no distro is named.
+    EXPECT_EQ(log.text(), "");
     EXPECT_EQ(connection.engine, ENGINE_PODMAN);
   }
   data->host_info.use_wslc = true;
@@ -161,7 +162,7 @@ TEST(WslInit, EngineChoice) {
     DOCKER_CONN connection;
     StderrCapture log;
     EXPECT_EQ(wsl_init(*data, false, connection), -1);
-    EXPECT_EQ(log.text(), "Using WSL distro odd\nDOCKER_CONN::init(): bad docker type 5\n");
+    EXPECT_EQ(log.text(), "DOCKER_CONN::init(): bad docker type 5\n");
   }
 }
 

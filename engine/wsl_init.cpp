@@ -4,6 +4,7 @@
 
 #include "engine/distro_choice.h"
 #include "engine/engine_type.h"
+#include "platform/program_run.h"
 
 int wsl_init(const INIT_DATA& init_data, bool standalone, DOCKER_CONN& connection) {
   if (init_data.host_info.use_wslc) return connection.init_wslc();
@@ -21,7 +22,9 @@ int wsl_init(const INIT_DATA& init_data, bool standalone, DOCKER_CONN& connectio
       return -1;
     }
   }
-  std::fprintf(stderr, "Using WSL distro %s\n", chosen->distro_name.c_str());
+  // On Linux the machine itself plays the distro: the engine line names the
+  // program found instead.
+  if (!platform::engine_is_local()) std::fprintf(stderr, "Using WSL distro %s\n", chosen->distro_name.c_str());
   return connection.init(*chosen);
 }
 

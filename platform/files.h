@@ -15,6 +15,10 @@ bool path_is_directory(const std::string& path);
 // even a link), while the directory that held it is there to be seen. Any
 // other failure to look (no access, another mount's path) is not "surely".
 bool path_surely_gone(const std::string& path);
+// What stands at path, the last part never followed: a link (on Windows any
+// reparse point) is a link, whatever it leads to.
+enum class PathKind { missing, file, directory, link, other };
+PathKind path_kind(const std::string& path);
 
 // Stores the size of the file in bytes; returns false when it can't be read.
 bool file_size(const std::string& path, double& size);

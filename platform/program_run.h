@@ -21,6 +21,12 @@ std::string find_on_path(const std::string& name);
 // directory on Windows ("wsl.exe", "PING.EXE"); found on PATH elsewhere.
 std::string system_program(const std::string& name);
 
+// Whether the engine runs on this machine itself (Linux, where the machine
+// plays the part of the WSL distro), so that its programs and the POSIX
+// paths it is given ("/data") are this machine's; on Windows they are the
+// WSL distro's.
+bool engine_is_local();
+
 // How the engine shell is to name the engine's program: on Linux, where the
 // shell runs in the slot directory, the absolute path found by find_on_path
 // (empty when there is none), so that nothing in the slot stands in for it;

@@ -37,6 +37,14 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+PathKind path_kind(const std::string& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) return PathKind::missing;
+  if (S_ISLNK(info.st_mode)) return PathKind::link;
+  if (S_ISDIR(info.st_mode)) return PathKind::directory;
+  return S_ISREG(info.st_mode) ? PathKind::file : PathKind::other;
+}
+
 bool path_is_directory(const std::string& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -50,6 +50,8 @@ std::string find_on_path(const std::string& name) {
 
 std::string system_program(const std::string& name) { return find_on_path(name); }
 
+bool engine_is_local() { return true; }
+
 std::string engine_program_for_shell(const std::string& name) { return find_on_path(name); }
 
 bool run_program(const std::string& path, const std::vector<std::string>& argv,

@@ -38,6 +38,14 @@ bool path_exists(const std::string& path) {
   return ::GetFileAttributesW(to_wide_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+PathKind path_kind(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(to_wide_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::missing;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::directory;
+  return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::other : PathKind::file;
+}
+
 bool path_is_directory(const std::string& path) {
   DWORD attributes = ::GetFileAttributesW(to_wide_path(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

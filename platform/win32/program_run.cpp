@@ -26,6 +26,8 @@ bool is_file(const std::string& path) {
 }  // namespace
 
 // The distro's shell looks the engine up in the distro, never in the slot.
+bool engine_is_local() { return false; }
+
 std::string engine_program_for_shell(const std::string& name) { return name; }
 
 std::string find_on_path(const std::string& name) {

@@ -66,4 +66,25 @@ expect_eq "exit status of a quit with a FIFO for fraction_done" 0 "$status"
 expect_log_has "got quit request from client - pausing container"
 grep -q '"fraction_done":0.0' "$WORK/sim.out" || fail "no report with the FIFO in place"
 
+# --corvo-dir names the client's data directory, whose quayside.toml the
+# job is judged by; the last line shows the progress at the end (what the
+# job last wrote), not that of the last report.
+rm -rf "$SLOT"
+touch "$FAKE_ENGINE_STATE/exited"
+echo 0.75 > "$JOB_DIR/fraction_done"
+printf 'create_args = "--privileged"\n' > "$JOB_DIR/job.toml"
+run_sim --wslc --wu job --timeout 60
+expect_eq "exit status of a job the default volunteer refuses" 1 "$status"
+expect_log_has "create_args: --privileged is refused"
+mkdir -p "$WORK/corvo"
+printf 'allow_privileged = true\n' > "$WORK/corvo/quayside.toml"
+run_sim --wslc --wu job --corvo-dir "$WORK/corvo" --timeout 60
+expect_eq "exit status under the volunteer's quayside.toml" 3 "$status"
+last=$(tr '\r' '\n' < "$WORK/sim.out" | grep -v '^$' | tail -n 1)
+case $last in
+  *"] "*" 75.0%"*"finished 3"*) ;;
+  *) fail "the last line does not show the end's progress: $last" ;;
+esac
+rm -f "$JOB_DIR/fraction_done" "$JOB_DIR/job.toml"
+
 finish_test

@@ -83,8 +83,7 @@ expect_eq "no engine command" "" "$(cat "$FAKE_ENGINE_LOG")"
 printf 'workdir = [\n' > "$JOB_DIR/job.toml"
 run_quayside
 expect_eq "exit status of a bad job.toml" 1 "$status"
-expect_log_has "job.toml:2: workdir: unexpected token"
-expect_log_has "can't parse config file"
+expect_eq "the last word of a bad job.toml" "job.toml:2: workdir: unexpected token" "$(tail -n 1 "$WORK/log")"
 expect_eq "no engine command for a bad job.toml" "" "$(cat "$FAKE_ENGINE_LOG")"
 rm "$JOB_DIR/job.toml"
 
@@ -96,7 +95,7 @@ for toml in "${bad_values[@]}"; do
   printf "$toml" > "$JOB_DIR/job.toml"
   run_quayside
   expect_eq "exit status of: $toml" 1 "$status"
-  grep -q "^job.toml:1: bad [a-z_]*: " "$WORK/log" || fail "no bad-value message for: $toml"
+  grep -q "^job.toml:1: [a-z_]*: \"" "$WORK/log" || fail "no bad-value message for: $toml"
   expect_eq "no engine command for: $toml" "" "$(cat "$FAKE_ENGINE_LOG")"
 done
 rm "$JOB_DIR/job.toml"

@@ -54,12 +54,16 @@ expect_eq "exit status after an abort" 0 "$?"
 expect_eq "container after an abort" "absent" "$(container_status "$(container_of "$name")")"
 image_present "$(image_of "$name")" && fail "an abort left the image"
 
-# An image named in job.toml is the project's: it stays.
+# An image named in job.toml is the project's: it stays. A mount from the
+# job's directory ("./") reaches Debian's 20.10 client as an absolute path
+# (a relative one it takes for a volume's name).
 use_example exit-code
 docker build -q -t quayside-kept:1 "$JOB_DIR" > /dev/null 2>&1 || fail "building the kept image"
-printf 'image_name = "quayside-kept:1"\n' > "$JOB_DIR/job.toml"
+mkdir -p "$JOB_DIR/ref"
+printf 'image_name = "quayside-kept:1"\nmount = ["./ref:/ref:ro"]\n' > "$JOB_DIR/job.toml"
 run_sim --engine docker --wu kept --timeout 120
-expect_eq "exit status with a named image" 3 "$status"
+expect_eq "exit status with a named image and a ./ mount" 3 "$status"
+grep -q "invalid characters" "$WORK/log" && fail "the ./ mount reached Docker as a relative source"
 image_present quayside-kept:1 || fail "the named image was removed"
 
 finish_test

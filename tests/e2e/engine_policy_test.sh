@@ -42,7 +42,7 @@ run_row() {
   ln -s /etc "$slot/etc_link"
   : > "$row/engine.log"
   FAKE_ENGINE_LOG=$row/engine.log FAKE_ENGINE_STATE=$row/state PATH="$BIN_DIR:$PATH" timeout 120 \
-    "$CORVO_SIM" --quayside "$QUAYSIDE" --slot "$slot" --engine "$engine" --client-dir "$client" \
+    "$CORVO_SIM" --quayside "$QUAYSIDE" --slot "$slot" --engine "$engine" --corvo-dir "$client" \
     --project-dir "$project" --wu policy "$row/job" > "$row/sim.out" 2>&1
   local status=$? what="$engine: $toml (settings: $settings)" said
   said=$(cat "$slot/stderr.txt" 2> /dev/null)

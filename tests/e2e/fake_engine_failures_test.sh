@@ -62,7 +62,7 @@ tail -c +$((start + 24)) "$JOB_DIR/stderr.txt" | head -c "$size" | cmp -s - "$FA
 printf 'image_name = "my image;rm -rf x"\n' > "$JOB_DIR/job.toml"
 run_quayside
 expect_eq "exit status of a bad image name" 1 "$status"
-expect_log_has "bad image_name: my image;rm -rf x"
+expect_log_has 'job.toml:1: image_name: "my image;rm -rf x": not an image name'
 expect_eq "no engine command" "" "$(cat "$FAKE_ENGINE_LOG")"
 [ -e "$JOB_DIR/corvo_finish_called" ] && fail "a configuration error left a finish file"
 

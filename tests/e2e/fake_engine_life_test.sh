@@ -8,17 +8,13 @@
 . "$(dirname "$0")/lib.sh"
 
 cat > "$JOB_DIR/job.toml" <<'TOML'
-mount = ["/data/my cache:/cache", "/plain:/plain"]
+mount = ["./my cache:/cache", "./plain:/plain"]
 portmap = ["8080:80"]
 use_gpu = true
 build_args = "--pull=never"
 create_args = "--shm-size=1g"
 TOML
-# Its mounts of host directories are the volunteer's to allow: in a
-# standalone run, whoever starts quayside, in their own settings.
-export XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$XDG_CONFIG_HOME/quayside"
-printf 'allow_mounts = ["/data", "/plain"]\n' > "$XDG_CONFIG_HOME/quayside/quayside.toml"
+mkdir -p "$JOB_DIR/my cache" "$JOB_DIR/plain"
 install_fake_engine podman '
 count() { n=$(cat "$FAKE_ENGINE_STATE/$1" 2> /dev/null || echo 0); n=$((n + 1)); echo $n > "$FAKE_ENGINE_STATE/$1"; echo $n; }
 case "$1" in
@@ -46,7 +42,7 @@ chmod +x "$BIN_DIR/ping"
 
 run_quayside '$(touch x)' 'a"b' '`touch y`'
 expect_eq "exit status" 0 "$status"
-expect_eq "engine commands" "$(sed "s|@SLOT@|$JOB_DIR|" <<'EXPECTED'
+expect_eq "engine commands" "$(sed "s|@SLOT@|$JOB_DIR|g" <<'EXPECTED'
 ps|--all|--filter|name=^corvo$|--format|{{.Names}}|{{.Status}}|
 images|
 images|
@@ -57,7 +53,7 @@ images|
 ps|--all|--external|--format|{{.ID}}|{{.Names}}|{{.Status}}|
 images|--all|--quiet|--filter|dangling=true|
 build|.|--retry|0|-t|corvo|-f|Dockerfile|--pull=never|
-create|--name|corvo|-v|@SLOT@/:/app|-e|ARGS= $(touch x) a"b `touch y`|-v|/data/my cache:/cache|-v|/plain:/plain|-p|8080:80|--device|nvidia.com/gpu=all|--shm-size=1g|--log-driver=k8s-file|corvo|
+create|--name|corvo|-v|@SLOT@/:/app|-e|ARGS= $(touch x) a"b `touch y`|-v|@SLOT@/my cache:/cache|-v|@SLOT@/plain:/plain|-p|8080:80|--device|nvidia.com/gpu=all|--shm-size=1g|--log-driver=k8s-file|corvo|
 start|corvo|
 inspect|--format|{{.State.Pid}} {{.Id}}|corvo|
 ps|--all|-f|name=^corvo$|--format|{{.Names}}|{{.Status}}|

@@ -52,13 +52,13 @@ printf 'a = 1\na = 2\n' > "$WORK/bad.toml"
 expect_eq "exit for a bad toml" 1 $?
 expect_eq "toml error text" "Error: line 2: Multiple same key: a" "$(cat "$WORK/err")"
 
-printf 'workdir = "/w"\nmount = ["/a:/b"]\n' > "$WORK/job.toml"
+printf 'workdir = "/w"\nmount = ["%s:/b"]\n' "$WORK" > "$WORK/job.toml"
 "$QUAYSIDE_INSPECT" job-config "$WORK/job.toml" --verbose > "$WORK/out" 2> "$WORK/err"
 expect_eq "job-config exit" 0 $?
 expect_eq "job-config lines" "quayside config:
    workdir: /w
    use GPU: no
-   mount: /a:/b
+   mount: $WORK:/b
    verbose: 2" "$(cat "$WORK/err")"
 grep -qF '"image_name": ""' "$WORK/out" || fail "job-config JSON lacks image_name"
 grep -qF '"verbose": 2' "$WORK/out" || fail "job-config JSON lacks the verbosity"
@@ -69,5 +69,92 @@ expect_eq "job-config type error" "$WORK/typed.toml:1: use_gpu: expected true or
   "$(cat "$WORK/err")"
 "$QUAYSIDE_INSPECT" job-config "$WORK/absent.toml" > "$WORK/out" 2> "$WORK/err"
 expect_eq "job-config exit for a file it can't open" 2 $?
+
+# quayside-inspect job: each row is a job.toml (\n for a line end), an
+# option, and the finding that must be printed; every such job exits 1.
+job=$WORK/inspected
+reset_job() {
+  rm -rf "$job"
+  mkdir -p "$job/data"
+  printf 'FROM scratch\nCOPY run.sh /run.sh\n' > "$job/Dockerfile"
+  : > "$job/run.sh"
+}
+while IFS='|' read -r toml option finding; do
+  reset_job
+  printf "$toml" > "$job/job.toml"
+  out=$("$QUAYSIDE_INSPECT" job "$job" $option 2>&1)
+  expect_eq "exit of inspect job for: $toml $option" 1 $?
+  grep -qF -- "$finding" <<< "$out" || fail "inspect job for: $toml $option lacks: $finding
+$out"
+done <<'CASES'
+create_args = "--cap-add SYS_PTRACE"\n||job.toml:1: create_args: --cap-add SYS_PTRACE is refused
+\nmount = ["/etc:/etc"]\n||job.toml:2: mount: "/etc:/etc" is refused
+[job]\nworkdir = "/data"\n|--strict|job.toml:1: unknown table [job] is ignored
+workdir = "app"\n||job.toml:1: workdir: "app": not an absolute path
+mount = ["./data:data"]\n||job.toml:1: mount: "./data:data": the target "data" is not an absolute path
+mount = ["./absent:/a"]\n||/absent does not exist
+use_gpu = "yes"\n||job.toml:1: use_gpu: expected true or false
+CASES
+
+# The recipe: missing, a link, a FIFO; COPY sources absent or outside.
+reset_job
+rm "$job/Dockerfile"
+out=$("$QUAYSIDE_INSPECT" job "$job")
+expect_eq "exit without a recipe or image" 1 $?
+grep -qF "image_name: no Dockerfile in the job's directory and no image_name" <<< "$out" || fail "no recipe: $out"
+ln -s /etc/passwd "$job/Dockerfile"
+out=$("$QUAYSIDE_INSPECT" job "$job")
+grep -qF "$job/Dockerfile:0: Dockerfile: not a regular file" <<< "$out" || fail "recipe link: $out"
+rm "$job/Dockerfile" && mkfifo "$job/Dockerfile"
+out=$(timeout 10 "$QUAYSIDE_INSPECT" job "$job")
+grep -qF "$job/Dockerfile:0: Dockerfile: not a regular file" <<< "$out" || fail "recipe FIFO: $out"
+reset_job
+printf 'FROM scratch\nCOPY absent.sh /a\nADD ../../etc/passwd /p\nCOPY --from=build /x /x\n' > "$job/Dockerfile"
+out=$("$QUAYSIDE_INSPECT" job "$job")
+grep -qF "$job/Dockerfile:2: COPY: \"absent.sh\": not in the job's directory" <<< "$out" || fail "COPY absent: $out"
+grep -qF "$job/Dockerfile:3: ADD: \"../../etc/passwd\": outside the job's directory" <<< "$out" || fail "ADD ..: $out"
+grep -qF -- "--from" <<< "$out" && fail "a COPY --from was judged: $out"
+# job.toml as a link, and a mount source that is a link out of the job.
+reset_job
+ln -s /etc/hostname "$job/job.toml"
+out=$("$QUAYSIDE_INSPECT" job "$job")
+grep -qF "$job/job.toml:0: job.toml: not a regular file" <<< "$out" || fail "job.toml link: $out"
+reset_job
+ln -s /etc "$job/data/sys"
+printf 'mount = ["./data/sys:/sys-copy"]\n' > "$job/job.toml"
+out=$("$QUAYSIDE_INSPECT" job "$job")
+grep -qF "data/sys, a link; the engine would follow it wherever it leads" <<< "$out" || fail "mount link: $out"
+
+# A job a default volunteer runs, and one a volunteer's settings allow.
+reset_job
+printf 'workdir = "/app"\nmount = ["./data:/data:ro"]\nwrokdir = "/x"\n' > "$job/job.toml"
+out=$("$QUAYSIDE_INSPECT" job "$job")
+expect_eq "exit of a sound job" 0 $?
+grep -qF 'job.toml:3: unknown key "wrokdir" is ignored' <<< "$out" || fail "sound job lacks the unknown key: $out"
+"$QUAYSIDE_INSPECT" job "$job" --strict > /dev/null
+expect_eq "exit of an unknown key with --strict" 1 $?
+printf 'create_args = "--cap-add SYS_PTRACE"\n' > "$job/job.toml"
+printf 'allow_privileged = true\n' > "$WORK/volunteer.toml"
+"$QUAYSIDE_INSPECT" job "$job" --settings "$WORK/volunteer.toml" > "$WORK/out"
+expect_eq "exit of a job the volunteer allows" 0 $?
+for example in hello sum exit-code; do
+  rm -rf "$job" && cp -r "$E2E_DIR/../../examples/$example" "$job" && cp /bin/busybox "$job/busybox" 2> /dev/null
+  [ -e "$job/busybox" ] || : > "$job/busybox"
+  out=$("$QUAYSIDE_INSPECT" job "$job")
+  expect_eq "exit of the example $example: $out" 0 $?
+done
+
+# quayside-inspect settings: quayside's own reading of a volunteer's file.
+printf 'allow_devices = true\nallow_privilege = true\n' > "$WORK/quayside.toml"
+out=$("$QUAYSIDE_INSPECT" settings "$WORK/quayside.toml")
+expect_eq "exit of settings with a typo" 1 $?
+grep -qF "$WORK/quayside.toml:2: allow_privilege: unknown key" <<< "$out" || fail "settings typo: $out"
+grep -qF "allow_privileged = false, allow_devices = true" <<< "$out" || fail "settings summary: $out"
+printf 'allow_devices = "yes"\n' > "$WORK/quayside.toml"
+out=$("$QUAYSIDE_INSPECT" settings "$WORK/quayside.toml")
+expect_eq "exit of settings quayside can't use" 1 $?
+grep -qF "$WORK/quayside.toml" <<< "$out" || fail "settings error: $out"
+"$QUAYSIDE_INSPECT" settings "$WORK/absent.toml" 2> /dev/null
+expect_eq "exit of settings for no file" 2 $?
 
 finish_test

@@ -46,7 +46,7 @@ evil_job
 mkdir -p "$WORK/client"
 printf 'allow_options = ["--runtime"]\n' > "$WORK/client/quayside.toml"
 printf 'create_args = "--runtime=%s/evil"\n' "$SLOT" > "$JOB_DIR/job.toml"
-run_sim --wu "$TAG-allowed" --client-dir "$WORK/client" --timeout 240
+run_sim --wu "$TAG-allowed" --corvo-dir "$WORK/client" --timeout 240
 [ -e "$WORK/runtime_ran" ] || fail "the allowed runtime did not run"
 expect_eq "exit status of the allowed job" 3 "$status"
 

@@ -10,8 +10,8 @@ podman rm -f "$STANDALONE_NAME" > /dev/null 2>&1
 run_quayside
 expect_eq "exit status" 3 "$status"
 expect_eq "finish file" "3" "$(cat "$JOB_DIR/corvo_finish_called")"
-expect_log_has "Using WSL distro corvo-tavi-runner"
-expect_log_has "Using Podman"
+expect_log_has "Using Podman at $(command -v podman)"
+grep -q "Using WSL distro" "$WORK/log" && fail "a WSL distro is named on Linux"
 expect_log_has "build succeeded"
 expect_log_has "about to fail"
 expect_eq "container left" "absent" "$(container_status "$STANDALONE_NAME")"

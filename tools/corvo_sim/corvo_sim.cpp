@@ -2,6 +2,7 @@
 // project developer can try a job on a desktop and the end-to-end tests can
 // drive quayside as the client would.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "lib/utf8_path.h"
 #include "lib/version.h"
 #include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
 #include "platform/shared_block.h"
@@ -69,8 +71,12 @@ void write_init_data(const SimOptions& o, const fs::path& slot, const std::strin
   std::ofstream out(slot / "init_data.xml");
   out << "<app_init_data>\n"
       << "<comm_obj_name>" << comm_obj_name << "</comm_obj_name>\n"
-      << "<project_dir>" << xml_escaped(o.project_dir) << "</project_dir>\n"
-      << (o.client_dir.empty() ? "" : "<corvo_dir>" + xml_escaped(o.client_dir) + "</corvo_dir>\n")
+      << "<project_dir>" << xml_escaped(o.project_dir) << "</project_dir>\n";
+  // quayside reads the volunteer's quayside.toml there, by its full path.
+  if (!o.corvo_dir.empty()) {
+    out << "<corvo_dir>" << xml_escaped(utf8_text(fs::absolute(utf8_path(o.corvo_dir)))) << "</corvo_dir>\n";
+  }
+  out
       << "<wu_name>" << xml_escaped(o.wu_name) << "</wu_name>\n"
       << "<result_name>" << xml_escaped(o.wu_name) << "_0</result_name>\n"
       << "<slot>0</slot>\n"
@@ -334,12 +340,23 @@ int report_end(const SimRun& run, const RunEnd& end) {
     if (fs::exists(slot / "corvo_temporary_exit")) event["corvo_temporary_exit"] = temporary_exit;
     std::printf("%s\n", event.dump().c_str());
   } else {
-    // The last figures stay on the live line, with how the job ended.
+    // The last figures stay on the live line, with how the job ended and the
+    // progress at the end: what the job last wrote in fraction_done, which
+    // quayside reports only every ten seconds.
+    Progress last = end.progress;
+    std::string written;
+    if (platform::read_regular_file_start(utf8_text(slot / "fraction_done"), 64, written)) {
+      char* stop = nullptr;
+      double fraction = std::strtod(written.c_str(), &stop);
+      if (stop != written.c_str() && fraction >= 0 && fraction <= 1) {
+        last.fraction = o.fraction_done_start + fraction * (o.fraction_done_end - o.fraction_done_start);
+      }
+    }
     std::string how = end.timed_out ? "timed out"
                       : fs::exists(slot / "corvo_finish_called")  ? "finished " + trimmed(finish)
                       : fs::exists(slot / "corvo_temporary_exit") ? "temporary exit"
                                                                   : "ended, exit " + std::to_string(end.exit_code);
-    show_live_line(end.progress, how);
+    show_live_line(last, how);
     std::printf("\n");
   }
   if (end.timed_out) {

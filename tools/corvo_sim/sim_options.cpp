@@ -13,7 +13,7 @@ const char kSimUsage[] =
     "  --fraction-done-start F, --fraction-done-end F   the job's share of progress\n"
     "  --wu NAME              work unit name (result NAME_0; default from JOB_DIR)\n"
     "  --project-dir DIR      the project directory the init data names\n"
-    "  --client-dir DIR       the client's data directory the init data names, where\n"
+    "  --corvo-dir DIR        the client's data directory the init data names, where\n"
     "                         quayside reads the volunteer's quayside.toml (default: none)\n"
     "  --client-pid           give quayside this process's id to watch\n"
     "  --engine podman|docker the engine of the runner distro (default podman)\n"
@@ -97,8 +97,8 @@ std::optional<SimOptions> read_sim_options(const std::vector<std::string>& argum
       ok = text(options.wu_name);
     } else if (a == "--project-dir") {
       ok = text(options.project_dir);
-    } else if (a == "--client-dir") {
-      ok = text(options.client_dir);
+    } else if (a == "--corvo-dir") {
+      ok = text(options.corvo_dir);
     } else if (a == "--client-pid") {
       options.client_pid = true;
     } else if (a == "--engine") {

@@ -18,7 +18,7 @@ struct SimOptions {
   bool wslc = false;
   std::string quayside;  // empty: the one built beside corvo-sim
   std::string project_dir = "/var/lib/corvo/projects/sim.example.org";
-  std::string client_dir;  // empty: the init data names none
+  std::string corvo_dir;  // the client's data directory (quayside.toml); empty: none
   std::string wu_name;  // empty: from the job directory's name
   bool heartbeat = true;
   bool network_suspended = false;

@@ -18,13 +18,20 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "toml/reader.h"
+#include "tools/inspect/job_check.h"
 #include "tools/inspect/records_json.h"
 #include "tools/inspect/toml_json.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: quayside-inspect COMMAND FILE\n"
+    "usage: quayside-inspect COMMAND ARGUMENTS\n"
+    "  job DIR [--settings FILE] [--strict]\n"
+    "                                checks a job directory as quayside would on a default\n"
+    "                                volunteer (or under the volunteer's quayside.toml FILE):\n"
+    "                                every finding as FILE:LINE: KEY: reason; exit 0 only when\n"
+    "                                the job would run (--strict: unknown keys are errors)\n"
+    "  settings FILE                 checks a volunteer's quayside.toml\n"
     "  init-data FILE                the parsed init_data.xml as one JSON object\n"
     "  xml FILE                      every item the XML reader reads, one per line\n"
     "  toml FILE                     the TOML value tree as JSON\n"
@@ -128,6 +135,22 @@ int main(int argc, char** argv) {
   }
   if (answer_help_or_version(args, "quayside-inspect", kUsage)) return 0;
   std::string command = !args.empty() ? args[0] : "";
+  if (command == "job" && args.size() >= 2) {
+    std::string settings;
+    bool strict = false;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+      if (args[i] == "--strict") {
+        strict = true;
+      } else if (args[i] == "--settings" && i + 1 < args.size()) {
+        settings = args[++i];
+      } else {
+        std::fprintf(stderr, "quayside-inspect: job: unknown option %s\n%s", args[i].c_str(), kUsage);
+        return 2;
+      }
+    }
+    return check_job_directory(args[1], settings, strict);
+  }
+  if (command == "settings" && args.size() == 2) return check_settings_file(args[1]);
   bool verbose = args.size() == 3 && command == "job-config" && args[2] == "--verbose";
   if (args.size() != 2 && !verbose) {
     std::fputs(kUsage, stderr);
