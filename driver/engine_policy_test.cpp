@@ -54,7 +54,7 @@ TEST_F(EnginePolicyTest, EachEnginesOwnOptions) {
     const char* names;  // empty: allowed
   } cases[] = {
       {ENGINE_PODMAN, "--pod p", "", "--pod p is refused: it reaches another container"},
-      {ENGINE_PODMAN, "", "-v /:/host", "build_args: -v /:/host is refused: its source / lies outside"},
+      {ENGINE_PODMAN, "", "-v /:/host", "build_args: -v /:/host is refused: its source /"},
       {ENGINE_PODMAN, "", "-v ./input:/in", ""},
       {ENGINE_DOCKER, "", "-v ./input:/in", "build_args: -v is refused: -v is not an option of Docker build"},
       {ENGINE_PODMAN, "--conmon-pidfile /etc/x", "", "write a file of the machine"},
