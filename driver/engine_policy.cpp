@@ -85,7 +85,10 @@ class Judge {
 
   // The refusal of a mount read from the mount key or an option.
   Refusal mount(const MountRequest& m, const std::string& option) const {
-    std::string by_name = option.empty() ? "" : "allow_options = [\"" + option + "\"]";
+    // The mount key is no option: only the switch of all mounts allows more.
+    if (option.empty() && allowed_.allow_system_mounts) return {};
+    std::string by_name =
+        option.empty() ? "allow_system_mounts = true" : "allow_options = [\"" + option + "\"]";
     if (!m.problem.empty()) return refuse("its value can't be read safely: " + m.problem, by_name);
     switch (m.kind) {
       case MountRequest::Kind::tmpfs: return {};
@@ -271,7 +274,7 @@ std::string words_refusal(const char* key, const std::vector<std::string>& words
   bool complete = read_options(words, table, options, problem);
   for (const auto& o : options) {
     if (o.positional) {
-      return message(key, o.written,
+      return message(key, o.written.empty() ? "\"\"" : o.written,
                      refuse(std::string("it is not an option: ") + table.command + " would read it as " +
                                 (build ? "a second build context" : "the image's name or its command"),
                             ""),

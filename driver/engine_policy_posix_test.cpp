@@ -130,6 +130,10 @@ TEST_F(EnginePolicyPlacesTest, BypassesAreRefusedOnEveryEngine) {
       {{"/mnt:/m"}, "", "", "lies outside", "allow_mounts"},
       {{"/media:/m"}, "", "", "lies outside", "allow_mounts"},
       {{"/:/host"}, "", "", "mount: \"/:/host\" is refused", "allow_mounts = [\"/\"]"},
+      // Podman's overlay options name directories of the machine.
+      {{"./input:/i:O,upperdir=/etc,workdir=/tmp/w"}, "", "", "the option \"upperdir=/etc\" is not one quayside knows",
+       "allow_system_mounts = true"},
+      {{}, "-v ./input:/i:O,upperdir=/etc,workdir=/tmp/w", "", "the option \"upperdir=/etc\"", "allow_options = [\"--volume\"]"},
   };
   for (int engine : {ENGINE_PODMAN, ENGINE_DOCKER}) {
     for (const auto& c : cases) {

@@ -54,7 +54,7 @@ TEST_F(EnginePolicyTest, EachEnginesOwnOptions) {
     const char* names;  // empty: allowed
   } cases[] = {
       {ENGINE_PODMAN, "--pod p", "", "--pod p is refused: it reaches another container"},
-      {ENGINE_PODMAN, "", "-v /:/host", "build_args: -v /:/host is refused: its source / lies outside"},
+      {ENGINE_PODMAN, "", "-v /:/host", "build_args: -v /:/host is refused: its source /"},
       {ENGINE_PODMAN, "", "-v ./input:/in", ""},
       {ENGINE_DOCKER, "", "-v ./input:/in", "build_args: -v is refused: -v is not an option of Docker build"},
       {ENGINE_PODMAN, "--conmon-pidfile /etc/x", "", "write a file of the machine"},
@@ -99,6 +99,7 @@ TEST_F(EnginePolicyTest, SettingsThatCantBeReadAllowNothingBeyondTheDefaults) {
       {"allow_privileged = \"yes\"\n", "quayside.toml:1: allow_privileged: expected true or false"},
       {"allow_privileged = tru\n", "quayside.toml:1: allow_privileged: Unknown ident"},
       {"allow_privileged = true\nallow_everything = true\n", "quayside.toml:2: allow_everything: unknown key"},
+      {"allow_privileged = true\n\n[settings]\nx = 1\n", "quayside.toml:3: settings: unknown key"},
       {"allow_privileged = true\nallow_options = [\"--privlieged\"]\n",
        "quayside.toml:2: allow_options: \"--privlieged\" is no long option name"},
       {"allow_privileged = true\nallow_options = [\"-v\"]\n", "quayside.toml:2: allow_options: \"-v\" is no long"},

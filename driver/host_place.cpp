@@ -113,6 +113,7 @@ std::string resolved_place(const std::string& path) {
 }
 
 bool lies_within(const std::string& place, const std::string& base) {
+  if (base.empty()) return false;
   if (base == "/") return !place.empty() && place[0] == '/';
   if (place == base) return true;
   if (place.size() <= base.size() || place.compare(0, base.size(), base) != 0) return false;

@@ -59,4 +59,5 @@ TEST(HostPlace, WithinComparesWholeParts) {
   EXPECT_FALSE(lies_within("/database", "/data"));
   EXPECT_FALSE(lies_within("/", "/data"));
   EXPECT_TRUE(lies_within("/etc", "/"));
+  EXPECT_FALSE(lies_within("/etc", ""));
 }

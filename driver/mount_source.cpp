@@ -80,6 +80,21 @@ bool known_key(MountRequest::Kind kind, const std::string& key) {
   return false;
 }
 
+// The options after a volume's target that change only how the mount is
+// made. Podman's overlay options upperdir= and workdir= name directories
+// of the machine, idmap= maps ids: anything with a value is refused.
+bool known_volume_option(const std::string& option) {
+  static const char* const kOptions[] = {
+      "rw",     "ro",       "z",      "Z",       "U",     "O",      "copy",    "nocopy",  "exec",
+      "noexec", "dev",      "nodev",  "suid",    "nosuid", "bind",  "rbind",   "shared",  "rshared",
+      "slave",  "rslave",   "private", "rprivate", "unbindable", "runbindable", "consistent", "cached",
+      "delegated"};
+  for (const char* o : kOptions) {
+    if (option == o) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string mount_volume_source(const std::string& value) {
@@ -98,6 +113,21 @@ MountRequest read_volume_value(const std::string& value) {
   }
   mount.sources.push_back(source);
   mount.kind = is_path(source) ? MountRequest::Kind::bind : MountRequest::Kind::volume;
+  std::string rest = value.substr(source.size() + 1);
+  std::size_t colon = rest.find(':');
+  if (colon == std::string::npos) return mount;
+  std::string options = rest.substr(colon + 1);
+  std::size_t start = 0;
+  while (start <= options.size()) {
+    std::size_t end = options.find(',', start);
+    if (end == std::string::npos) end = options.size();
+    std::string option = options.substr(start, end - start);
+    if (!known_volume_option(option)) {
+      mount.problem = "the option \"" + option + "\" is not one quayside knows for a mount";
+      return mount;
+    }
+    start = end + 1;
+  }
   return mount;
 }
 

@@ -26,7 +26,9 @@ struct MountRequest {
 // kept with its path); the whole text when it has no target.
 std::string mount_volume_source(const std::string& value);
 
-// Reads the value of -v, --volume or the mount key.
+// Reads the value of -v, --volume or the mount key. An option after the
+// target that quayside does not know (one with a value, as Podman's
+// upperdir=, names a place of the machine) gets a problem.
 MountRequest read_volume_value(const std::string& value);
 
 // Reads the value of --mount. A value that isn't one line of CSV, or that

@@ -39,6 +39,11 @@ TEST(MountSource, VolumeValues) {
       {"C:\\data:/data", "bind C:\\data"},
       {"refdata:/ref", "volume refdata"},
       {"/scratch", "anonymous"},
+      {"./in:/in:ro,Z,U,rshared", "bind ./in"},
+      {"./in:/in:O,upperdir=/etc,workdir=/tmp/w", "problem: the option \"upperdir=/etc\" is not one quayside knows for a mount"},
+      {"./in:/in:idmap=uids=0-1-1", "problem: the option \"idmap=uids=0-1-1\" is not one quayside knows for a mount"},
+      {"./in:/in:", "problem: the option \"\" is not one quayside knows for a mount"},
+      {"./in:/in:ro:extra", "problem: the option \"ro:extra\" is not one quayside knows for a mount"},
   };
   for (const auto& c : cases) EXPECT_EQ(described(read_volume_value(c.value)), c.read) << c.value;
 }

@@ -151,8 +151,10 @@ void read_engine_policy(const std::string& client_dir, ENGINE_POLICY& policy) {
   ENGINE_POLICY read_policy = policy;
   auto refuse = [&](const std::string& table, const std::string& key, const std::string& error) {
     std::string name = table.empty() ? key : "[" + table + "] " + key;
-    std::fprintf(stderr, "%s:%d: %s: %s; nothing beyond the defaults is allowed\n", file.c_str(),
-                 line_of(text, table, key), name.c_str(), error.c_str());
+    auto top = outcome.top_lines.find(key);
+    int line = table.empty() && top != outcome.top_lines.end() ? top->second : line_of(text, table, key);
+    std::fprintf(stderr, "%s:%d: %s: %s; nothing beyond the defaults is allowed\n", file.c_str(), line,
+                 name.c_str(), error.c_str());
   };
   std::string key;
   std::string error;

@@ -132,6 +132,7 @@ both;-;create_args = "-e A=1 --privileged";refused:create_args: --privileged is 
 both;-;create_args = "--init busybox";refused:busybox is refused: it is not an option
 both;-;mount = ["./etc_link:/e"];refused:mount: "./etc_link:/e" is refused: its source ./etc_link (it leads to /etc) lies outside
 both;-;create_args = "-v ./etc_link/..:/x";refused:lies outside
+podman;-;mount = ["./input:/i:O,upperdir=/etc,workdir=/tmp/w"];refused:the option "upperdir=/etc" is not one quayside knows for a mount
 # What a default volunteer accepts reaches the engine as written.
 both;-;create_args = "-e A=1 --env=B=2 -l x=y --workdir /w --entrypoint /bin/sh -u 1000 -h box --add-host db:10.0.0.1 --stop-signal SIGINT --stop-timeout 30";reach:-e|A=1|--env=B=2|-l|x=y|--workdir|/w|--entrypoint|/bin/sh|-u|1000|-h|box|--add-host|db:10.0.0.1|--stop-signal|SIGINT|--stop-timeout|30
 both;-;create_args = "--memory=1g --memory-swap 2g --cpus 2 --cpu-shares 512 --cpuset-cpus 0 --pids-limit 100 --shm-size=1g --ulimit nofile=1024:1024";reach:--memory=1g|--memory-swap|2g|--cpus|2|--cpu-shares|512|--cpuset-cpus|0|--pids-limit|100|--shm-size=1g|--ulimit|nofile=1024:1024
