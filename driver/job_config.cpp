@@ -260,8 +260,9 @@ class ValueChecker {
 
   static bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
-  void refuse(const char* key, const std::string& text, const std::string& problem) {
-    findings_.push_back({true, place(file_, document_, key) + key + ": \"" + visible(text) + "\": " + problem});
+  void refuse(const char* key, const std::string& text, const std::string& problem, bool about_machine = false) {
+    findings_.push_back(
+        {true, place(file_, document_, key) + key + ": \"" + visible(text) + "\": " + problem, about_machine});
   }
 
   // A directory in the container: absolute, and without the ':' that ends
@@ -307,7 +308,7 @@ class ValueChecker {
     // engine's Linux, which only the engine sees.
     if (source[0] == '/' && !platform::engine_is_local()) return;
     if (source[0] != '\\' && !platform::path_exists(source)) {
-      refuse("mount", m, "the source " + visible(source) + " does not exist on this machine");
+      refuse("mount", m, "the source " + visible(source) + " does not exist on this machine", true);
     }
   }
 
@@ -327,11 +328,15 @@ class ValueChecker {
       if (part == "..") continue;
       switch (platform::path_kind(path)) {
         case platform::PathKind::link:
-          return refuse(key, m, "the source leads through " + visible(path) +
-                                    ", a link; the engine would follow it wherever it leads");
+          return refuse(key, m,
+                        "the source leads through " + visible(path) +
+                            ", a link; the engine would follow it wherever it leads",
+                        true);
         case platform::PathKind::missing:
-          return refuse(key, m, "the source " + visible(path) + " does not exist; a source beginning with . is "
-                                "read from the job's directory (" + visible(base_dir_) + ")");
+          return refuse(key, m,
+                        "the source " + visible(path) + " does not exist; a source beginning with . is "
+                            "read from the job's directory (" + visible(base_dir_) + ")",
+                        true);
         default: break;
       }
     }
@@ -432,7 +437,12 @@ int parse_config(const std::string& file_name, JOB_CONFIG& config, bool named) {
   std::vector<CONFIG_FINDING> findings;
   check_config_text(file_name, text, platform::current_directory(), config, findings);
   int result = 0;
+  config.machine_findings.clear();
   for (const auto& finding : findings) {
+    if (finding.about_machine) {
+      config.machine_findings.push_back(finding.text);
+      continue;
+    }
     std::fprintf(stderr, "%s\n", finding.text.c_str());
     if (finding.error) result = 1;
   }

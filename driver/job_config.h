@@ -17,6 +17,11 @@ struct JOB_CONFIG {
   bool use_gpu = false;
   int web_graphics_guest_port = 0;
   std::vector<std::string> mount;
+  // parse_config's findings about what stands on this machine (see
+  // CONFIG_FINDING::about_machine), for the caller to tell once the
+  // volunteer's policy has judged the mounts; each ends the job as a
+  // mistake in job.toml does.
+  std::vector<std::string> machine_findings;
   std::vector<std::string> portmap;
   std::string build_args;
   std::string create_args;
@@ -34,6 +39,11 @@ struct JOB_CONFIG {
 struct CONFIG_FINDING {
   bool error = true;
   std::string text;
+  // A mistake about what stands on this machine (a mount source missing, or
+  // reached through a link) rather than in the file: told after the
+  // volunteer's policy has judged the mounts, since a source the volunteer
+  // refuses is refused whatever the machine holds.
+  bool about_machine = false;
 };
 
 // Checks the text of a configuration file named file_name as quayside does
@@ -56,7 +66,9 @@ int read_config_file(const std::string& file_name, std::string& text);
 // the line and the key ("job.toml:3: use_gpu: expected true or false, found
 // the string \"yes\""), every mistake of the file, not only the first.
 // Unknown keys are named, with the keys they may have
-// meant, and passed over. The verbosity keeps the command line's value
+// meant, and passed over. What stands on this machine (a mount source
+// missing, or reached through a link) is not told here but kept in
+// config.machine_findings. The verbosity keeps the command line's value
 // unless the file sets it.
 int parse_config(const std::string& file_name, JOB_CONFIG& config, bool named = false);
 

@@ -198,12 +198,6 @@ TEST_F(JobConfigTest, OptionsSplitIntoWordsAndValuesTheEngineCantTakeAreRefused)
        "job.toml:1: project_dir_mount: \"/p:/etc\": a ':' would end the path where the engine reads it\n"},
       {"mount = [\"./ref:ref:ro\"]\n",
        "job.toml:1: mount: \"./ref:ref:ro\": the target \"ref\" is not an absolute path in the container\n"},
-      // Sources are there, and none in the job's directory leads through a
-      // link, wherever it points.
-      {"mount = [\"./absent:/a\"]\n", "*the source */absent does not exist; a source beginning with . is read from "
-                                      "the job's directory (*)\n"},
-      {"mount = [\"./ref/sys:/a\"]\n", "*/ref/sys, a link; the engine would follow it wherever it leads\n"},
-      {"mount = [\"./ref/sys/..:/a\"]\n", "*/ref/sys, a link; the engine would follow it wherever it leads\n"},
       // Every mistake is named, in the file's order.
       {"workdir = \"w\"\nmount = [\"./ref:r\"]\n",
        "job.toml:1: workdir: \"w\": not an absolute path; the container's directories are named from /, as "
@@ -220,5 +214,25 @@ TEST_F(JobConfigTest, OptionsSplitIntoWordsAndValuesTheEngineCantTakeAreRefused)
     }
     EXPECT_EQ(parse(text), 1) << c.text;
     EXPECT_TRUE(glob_matches(c.log, log)) << c.text << log;
+  }
+  // Sources are there, and none in the job's directory leads through a
+  // link, wherever it points. What stands on this machine is kept for
+  // after the volunteer's policy, not told with the file's own mistakes.
+  struct {
+    const char* text;
+    const char* finding;
+  } on_machine[] = {
+      {"mount = [\"./absent:/a\"]\n", "*the source */absent does not exist; a source beginning with . is read from "
+                                      "the job's directory (*)"},
+      {"mount = [\"./ref/sys:/a\"]\n", "job.toml:1: mount: *, a link; the engine would follow it wherever it leads"},
+      {"mount = [\"./ref/sys/..:/a\"]\n", "*/ref/sys, a link; the engine would follow it wherever it leads"},
+      {"mount = [\"/quayside-absent-dir:/a\"]\n",
+       "job.toml:1: mount: \"/quayside-absent-dir:/a\": the source /quayside-absent-dir does not exist on this machine"},
+  };
+  for (const auto& c : on_machine) {
+    EXPECT_EQ(parse(c.text), 0) << c.text;
+    EXPECT_EQ(log, "") << c.text;
+    ASSERT_EQ(config.machine_findings.size(), 1u) << c.text;
+    EXPECT_TRUE(glob_matches(c.finding, config.machine_findings[0])) << c.text << config.machine_findings[0];
   }
 }

@@ -105,6 +105,12 @@ void prepare_job(JOB& job) {
     std::fprintf(stderr, "%s\n", refused.c_str());
     job.runtime->finish(kPolicyRefusedStatus);
   }
+  // Allowed, but not there (or reached through a link): a mistake in
+  // job.toml for this machine, as any other.
+  if (!job.config.machine_findings.empty()) {
+    for (const auto& finding : job.config.machine_findings) std::fprintf(stderr, "%s\n", finding.c_str());
+    job.runtime->exit(1);
+  }
   if (job.verbose() != 0) print_config(job.config);
   if (job.sporadic) {
     int result = job.runtime->open_sporadic_files(".");

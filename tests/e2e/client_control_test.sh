@@ -74,7 +74,7 @@ touch "$FAKE_ENGINE_STATE/exited"
 echo 0.75 > "$JOB_DIR/fraction_done"
 printf 'create_args = "--privileged"\n' > "$JOB_DIR/job.toml"
 run_sim --wslc --wu job --timeout 60
-expect_eq "exit status of a job the default volunteer refuses" 1 "$status"
+expect_eq "exit status of a job the default volunteer refuses" 35 "$status"
 expect_log_has "create_args: --privileged is refused"
 mkdir -p "$WORK/corvo"
 printf 'allow_privileged = true\n' > "$WORK/corvo/quayside.toml"

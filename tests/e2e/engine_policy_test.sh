@@ -146,9 +146,9 @@ podman;-;build_args = "--pull=never";reach:--pull=never
 docker;-;build_args = "--pull";reach:--pull
 # What the volunteer allows, for every project or for one.
 both;allow_options = ["--runtime"];create_args = "--runtime=/usr/bin/runc";reach:--runtime=/usr/bin/runc
-both;allow_mounts = ["/srv"];mount = ["/srv/data:/d"];reach:-v|/srv/data:/d
+both;allow_mounts = ["/usr"];mount = ["/usr/share:/d"];reach:-v|/usr/share:/d
 both;allow_mounts = ["/srv"];mount = ["/srvdata:/d"];refused:its source /srvdata lies outside
-both;[projects.proj]\nallow_mounts = ["/opt"]\nallow_options = ["--device"];mount = ["/opt/x:/o"]\ncreate_args = "--device /dev/fuse";reach:--device|/dev/fuse
+both;[projects.proj]\nallow_mounts = ["/opt"]\nallow_options = ["--device"];mount = ["/opt:/o"]\ncreate_args = "--device /dev/fuse";reach:--device|/dev/fuse
 both;[projects.other]\nallow_mounts = ["/opt"];mount = ["/opt/x:/o"];refused:its source /opt/x lies outside
 both;allow_privileged = true;create_args = "--privileged --cap-add SYS_PTRACE";reach:--privileged|--cap-add|SYS_PTRACE
 both;allow_host_namespaces = true;create_args = "--network=host";reach:--network=host

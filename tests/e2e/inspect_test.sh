@@ -149,7 +149,14 @@ printf 'allow_devices = true\nallow_privilege = true\n' > "$WORK/quayside.toml"
 out=$("$QUAYSIDE_INSPECT" settings "$WORK/quayside.toml")
 expect_eq "exit of settings with a typo" 1 $?
 grep -qF "$WORK/quayside.toml:2: allow_privilege: unknown key" <<< "$out" || fail "settings typo: $out"
+# A file with a mistake allows nothing beyond the defaults, as quayside reads it.
+grep -qF "allow_privileged = false, allow_devices = false" <<< "$out" || fail "settings summary: $out"
+printf 'allow_devices = true\nallow_mounts = ["/data"]\n[projects.proj]\nallow_options = ["--device"]\n' > "$WORK/quayside.toml"
+out=$("$QUAYSIDE_INSPECT" settings "$WORK/quayside.toml")
+expect_eq "exit of sound settings: $out" 0 $?
 grep -qF "allow_privileged = false, allow_devices = true" <<< "$out" || fail "settings summary: $out"
+grep -qF 'allow_mounts = [/data]' <<< "$out" || fail "settings summary of mounts: $out"
+grep -qF '[projects.proj] allow_privileged = false' <<< "$out" || fail "settings summary of a project: $out"
 printf 'allow_devices = "yes"\n' > "$WORK/quayside.toml"
 out=$("$QUAYSIDE_INSPECT" settings "$WORK/quayside.toml")
 expect_eq "exit of settings quayside can't use" 1 $?

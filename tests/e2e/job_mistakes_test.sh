@@ -23,6 +23,12 @@ case "$1" in
 esac
 exit 0'
 mkdir -p "$JOB_DIR/ref"
+# The host directory a row mounts is the volunteer's to allow (in a
+# standalone run, in the settings of whoever starts quayside): allowed, it
+# is then found missing.
+export XDG_CONFIG_HOME=$WORK/config
+mkdir -p "$XDG_CONFIG_HOME/quayside"
+printf 'allow_mounts = ["/quayside-absent-dir"]\n' > "$XDG_CONFIG_HOME/quayside/quayside.toml"
 
 # job.toml (\n for a line end) | --config FILE or - | words in the log | exit status | engine calls | last line
 while IFS='|' read -r toml config words expected calls last; do

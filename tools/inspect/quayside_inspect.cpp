@@ -119,6 +119,10 @@ int inspect_job_config(const std::string& path, bool verbose) {
     return 2;
   }
   if (parse_config(path, config, true) != 0) return 1;
+  if (!config.machine_findings.empty()) {
+    for (const auto& finding : config.machine_findings) std::fprintf(stderr, "%s\n", finding.c_str());
+    return 1;
+  }
   print_config(config);
   std::fflush(stderr);
   std::printf("%s\n", dump(job_config_json(config)).c_str());
