@@ -1,5 +1,6 @@
 #include "driver/container_create.h"
 
+#include "driver/engine_policy.h"
 #include <cstdio>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "driver/end_summary.h"
 #include "driver/engine_call.h"
 #include "driver/engine_faults.h"
+#include "driver/engine_policy.h"
 #include "driver/image.h"
 #include "engine/engine_reply.h"
 #include "lib/clock.h"
@@ -107,6 +109,13 @@ EngineStep create_container(JOB& job) {
     job.end_summary = "building the image: " + job.recipe_file + " is not a regular file";
     say_why_the_job_ends(job, 1);
     job.runtime->finish(1);
+  }
+  const std::string& recipe_name = job.recipe_file;
+  if (!exists && recipe_name.size() >= 3 && recipe_name.compare(recipe_name.size() - 3, 3, ".in") == 0) {
+    std::fprintf(stderr, "--dockerfile %s: no image is built from it: %s\n", recipe_name.c_str(), kPreprocessedRecipe);
+    job.end_summary = "building the image: --dockerfile " + recipe_name + " is refused";
+    say_why_the_job_ends(job, kPolicyRefusedStatus);
+    job.runtime->finish(kPolicyRefusedStatus);
   }
   if (!exists) {
     if (job.verbose() != 0) std::fputs("building image\n", stderr);

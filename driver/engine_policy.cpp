@@ -7,6 +7,7 @@
 #include "driver/host_place.h"
 #include "driver/option_grammar.h"
 #include "driver/option_tables.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ class Judge {
         std::string problem;
         if (v.empty() || v == "-" || v.find("://") != std::string::npos)
           return refuse("the recipe must be a file inside the slot", "");
+        if (v.size() >= 3 && v.compare(v.size() - 3, 3, ".in") == 0) return refuse(kPreprocessedRecipe, "");
         if (!resolved_places(v, slot_dir_, reached, problem)) return refuse(problem, "");
         for (const auto& place : reached) {
           if (!lies_within(place, places_[0])) return refuse("the recipe must be a file inside the slot", "");
@@ -313,6 +315,27 @@ std::string refusal_for_engine(const JOB_CONFIG& config, const ENGINE_POLICY& po
 
 }  // namespace
 
+namespace {
+
+// The refusal quotes the project's words: shown without the control bytes
+// that would move a terminal, and on one line, so that no word of it can
+// pass for a line of quayside's own.
+std::string one_line(const std::string& text) {
+  std::string shown;
+  for (char c : platform::escaped(text)) {
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
 std::string engine_policy_refusal(const JOB_CONFIG& config, const ENGINE_POLICY& policy,
                                   const std::string& client_dir, const std::string& slot_dir, int engine_type,
                                   const std::string& project) {
@@ -325,7 +348,7 @@ std::string engine_policy_refusal(const JOB_CONFIG& config, const ENGINE_POLICY&
   for (int engine : engines) {
     Judge judge(allowed, slot_dir, project_dir, engine);
     std::string said = refusal_for_engine(config, policy, judge, engine, project);
-    if (!said.empty()) return said;
+    if (!said.empty()) return one_line(said);
   }
   return {};
 }

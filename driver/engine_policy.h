@@ -22,6 +22,12 @@
 // own failure (seen as exit code 35 on Linux).
 inline constexpr int kPolicyRefusedStatus = -221;
 
+// Why a recipe named *.in is never built from: Podman runs it through the
+// machine's C preprocessor, whose #include reads any file of the machine.
+inline constexpr const char* kPreprocessedRecipe =
+    "Podman runs a recipe named *.in through the machine's C preprocessor, whose #include reads any file of the "
+    "machine";
+
 // Empty when the job's mounts, create_args and build_args keep within the
 // policy; else the message that refuses the first thing that doesn't,
 // naming the key, the words as written, why, and the setting that would

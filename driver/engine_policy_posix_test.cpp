@@ -130,6 +130,16 @@ TEST_F(EnginePolicyPlacesTest, BypassesAreRefusedOnEveryEngine) {
       {{"/mnt:/m"}, "", "", "lies outside", "allow_mounts"},
       {{"/media:/m"}, "", "", "lies outside", "allow_mounts"},
       {{"/:/host"}, "", "", "mount: \"/:/host\" is refused", "allow_mounts = [\"/\"]"},
+      // /proc's links lead where the program that reads them stands: the
+      // engine, not quayside.
+      {{"/proc/self/cwd:/y"}, "", "", "a link of /proc that leads elsewhere for every program", "allow_system_mounts = true"},
+      {{}, "--mount type=bind,src=/proc/thread-self/cwd,dst=/y", "", "a link of /proc", "allow_system_mounts = true"},
+      {{}, "-v /dev/fd/3:/y", "", "a link of /proc", "allow_system_mounts = true"},
+      // An engine on Linux reads "c:" as the name of a volume of its own.
+      {{}, "-v c:/etc:ro", "", "it mounts the engine's volume \"c\"", "allow_system_mounts = true"},
+      // Podman runs a recipe named *.in through the C preprocessor.
+      {{}, "", "-f Containerfile.in", "build_args: -f Containerfile.in is refused: Podman runs a recipe named *.in",
+       "allow_options = [\"--file\"]"},
       // Podman's overlay options name directories of the machine.
       {{"./input:/i:O,upperdir=/etc,workdir=/tmp/w"}, "", "", "the option \"upperdir=/etc\" is not one quayside knows",
        "allow_system_mounts = true"},
@@ -240,3 +250,16 @@ TEST_F(EnginePolicyPlacesTest, TheVolunteerAllowsWhatTheSettingsName) {
   EXPECT_EQ(judge(ENGINE_PODMAN, {"/:/host"}, "-v refdata:/r --mount type=bind,src=/etc,dst=/e", "-v /:/h", policy), "");
 }
 
+
+// The refusal quotes the project's words on one line, without the bytes
+// that would move a terminal or start a line of quayside's own.
+TEST_F(EnginePolicyPlacesTest, ARefusalShowsTheProjectsWordsHarmless) {
+  JOB_CONFIG config;
+  config.create_arg_words = {"--foo\x1b[2J\x9b" "31mRED\nthe job ends with status 0"};
+  std::string said = engine_policy_refusal(config, ENGINE_POLICY(), client, slot, ENGINE_PODMAN, "proj");
+  ASSERT_NE(said, "");
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x9b'), std::string::npos) << said;
+  EXPECT_NE(said.find("RED\\nthe job ends"), std::string::npos) << said;
+}

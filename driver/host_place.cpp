@@ -63,6 +63,13 @@ bool resolve(const fs::path& path, fs::path& out, std::string& problem) {
       at = candidate;
       continue;
     }
+    // The links of /proc (self, cwd, root, fd/N) lead where the program
+    // that reads them stands: the engine would reach another place than
+    // quayside sees.
+    if (lies_within(plain(candidate), "/proc")) {
+      problem = "it passes through " + plain(candidate) + ", a link of /proc that leads elsewhere for every program";
+      return false;
+    }
     if (++links > 40) {
       problem = "it can't be followed to where it lies (too many links)";
       return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/program_run.h"
+
 namespace {
 
 std::string lower(std::string text) {
@@ -11,9 +13,16 @@ std::string lower(std::string text) {
   return text;
 }
 
+// A drive letter begins a path only where the engine reads Windows paths;
+// an engine on Linux reads "c:/etc:ro" as the volume "c" mounted at /etc.
+bool has_drive_letter(const std::string& text) {
+  return !platform::engine_is_local() && text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
+         text[1] == ':';
+}
+
 bool is_path(const std::string& source) {
   if (!source.empty() && (source[0] == '/' || source[0] == '.' || source[0] == '\\')) return true;
-  return source.size() >= 2 && std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':';
+  return has_drive_letter(source);
 }
 
 // The fields of one CSV record as Go's encoding/csv reads it (the engines'
@@ -98,7 +107,7 @@ bool known_volume_option(const std::string& option) {
 }  // namespace
 
 std::string mount_volume_source(const std::string& value) {
-  std::size_t from = value.size() > 2 && value[1] == ':' && std::isalpha(static_cast<unsigned char>(value[0])) ? 2 : 0;
+  std::size_t from = value.size() > 2 && has_drive_letter(value) ? 2 : 0;
   std::size_t colon = value.find(':', from);
   return value.substr(0, colon);
 }

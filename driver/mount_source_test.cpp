@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/mount_source.h"
+#include "platform/program_run.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ TEST(MountSource, VolumeValues) {
       {"/etc:/e:ro,z", "bind /etc"},
       {"./data:/d", "bind ./data"},
       {"../x:/x", "bind ../x"},
-      {"C:\\data:/data", "bind C:\\data"},
       {"refdata:/ref", "volume refdata"},
       {"/scratch", "anonymous"},
       {"./in:/in:ro,Z,U,rshared", "bind ./in"},
@@ -46,6 +46,13 @@ TEST(MountSource, VolumeValues) {
       {"./in:/in:ro:extra", "problem: the option \"ro:extra\" is not one quayside knows for a mount"},
   };
   for (const auto& c : cases) EXPECT_EQ(described(read_volume_value(c.value)), c.read) << c.value;
+  // A drive letter is a path only for an engine that reads Windows paths;
+  // an engine on Linux makes a named volume of it.
+  bool windows_paths = !platform::engine_is_local();
+  if (windows_paths) {
+    EXPECT_EQ(described(read_volume_value("C:\\data:/data")), "bind C:\\data");
+  }
+  EXPECT_EQ(described(read_volume_value("c:/etc:ro")), windows_paths ? "bind c:/etc" : "volume c");
 }
 
 TEST(MountSource, MountValuesAsCsv) {
