@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/program_run.h"
 #include "test_support.h"
 
 // Whether text is pattern, where '*' stands for any text.
@@ -166,7 +167,9 @@ TEST_F(JobConfigTest, OptionsSplitIntoWordsAndValuesTheEngineCantTakeAreRefused)
   EXPECT_EQ(config.create_arg_words, (std::vector<std::string>{"--shm-size=1g", "-e", "A=x y"}));
   EXPECT_EQ(config.build_arg_words, (std::vector<std::string>{"--pull=never"}));
   std::filesystem::create_directory("ref");
-  std::filesystem::create_directory_symlink("/etc", "ref/sys");
+  // Where no link can be made (wine), the rows that need one are passed over.
+  std::error_code link_error;
+  std::filesystem::create_directory_symlink("/etc", "ref/sys", link_error);
   struct {
     const char* text;
     const char* log;
@@ -230,6 +233,10 @@ TEST_F(JobConfigTest, OptionsSplitIntoWordsAndValuesTheEngineCantTakeAreRefused)
        "job.toml:1: mount: \"/quayside-absent-dir:/a\": the source /quayside-absent-dir does not exist on this machine"},
   };
   for (const auto& c : on_machine) {
+    if (link_error && std::string(c.text).find("ref/sys") != std::string::npos) continue;
+    // An absolute source names the engine's machine, which on Windows only
+    // the engine sees.
+    if (!platform::engine_is_local() && c.text[10] == '/') continue;
     EXPECT_EQ(parse(c.text), 0) << c.text;
     EXPECT_EQ(log, "") << c.text;
     ASSERT_EQ(config.machine_findings.size(), 1u) << c.text;

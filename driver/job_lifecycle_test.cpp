@@ -166,7 +166,12 @@ TEST_F(StartContainerTest, FailuresEndTheJob) {
        "engine unreachable: image query; trying again later\n", 60},
       // A recipe the container may have planted as a link is never read.
       {"recipe is a link",
-       [](FakeRunner&) { std::filesystem::create_symlink("/etc/hostname", "Dockerfile"); },
+       [](FakeRunner&) {
+         // Where no link can be made (wine), a directory stands in its place.
+         std::error_code error;
+         std::filesystem::create_symlink("/etc/hostname", "Dockerfile", error);
+         if (error) std::filesystem::create_directory("Dockerfile");
+       },
        {ps, "images"}, 1,
        "Dockerfile is not a regular file (a link, a FIFO or a device); no image is built from it\n"
        "the job ends with status 1: building the image: Dockerfile is not a regular file\n"},
