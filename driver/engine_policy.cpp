@@ -71,14 +71,14 @@ class Judge {
 
   // The refusal of one option, or none.
   Refusal option(const ParsedOption& o) const {
-    const OptionSpec& spec = *o.spec;
-    if (option_allowed(spec.name)) return {};
-    const char* group = switch_of(spec.group);
-    if (group != nullptr && group_allowed(spec.group)) return {};
-    Refusal r = value_refusal(spec, o);
+    const OptionSpec& entry = *o.entry;
+    if (option_allowed(entry.name)) return {};
+    const char* group = switch_of(entry.group);
+    if (group != nullptr && group_allowed(entry.group)) return {};
+    Refusal r = value_refusal(entry, o);
     if (!r.refused) return r;
     if (r.setting.empty()) {
-      r.setting = "allow_options = [\"" + std::string(spec.name) + "\"]";
+      r.setting = "allow_options = [\"" + std::string(entry.name) + "\"]";
       if (group != nullptr) r.setting = std::string(group) + " = true or " + r.setting;
     }
     return r;
@@ -157,14 +157,14 @@ class Judge {
                   "allow_options = [\"" + name + "\"]");
   }
 
-  Refusal value_refusal(const OptionSpec& spec, const ParsedOption& o) const {
+  Refusal value_refusal(const OptionSpec& entry, const ParsedOption& o) const {
     const std::string& v = o.value;
-    const std::string name = spec.name;
-    switch (spec.rule) {
+    const std::string name = entry.name;
+    switch (entry.rule) {
       case ValueRule::any: return {};
       case ValueRule::refused:
-        if (spec.arity == OptionArity::none && o.has_value && false_word(v)) return {};
-        return refuse(spec.why != nullptr ? spec.why : "it is not among the options that shape only the container",
+        if (entry.arity == OptionArity::none && o.has_value && false_word(v)) return {};
+        return refuse(entry.why != nullptr ? entry.why : "it is not among the options that shape only the container",
                       "");
       case ValueRule::environment:
         if (v.find('=') != std::string::npos && v[0] != '=') return {};
@@ -177,7 +177,7 @@ class Judge {
         return refuse("a tmpfs goes onto a path inside the container", "");
       case ValueRule::network:
       case ValueRule::build_network: {
-        bool build = spec.rule == ValueRule::build_network;
+        bool build = entry.rule == ValueRule::build_network;
         bool ok = engine_ == ENGINE_PODMAN
                       ? (build ? one_of(v, {"none", "private"}) : one_of(v, {"none", "bridge", "private", "slirp4netns"}) ||
                                                                       slirp_options_ok(v))
@@ -282,7 +282,7 @@ std::string words_refusal(const char* key, const std::vector<std::string>& words
                             ""),
                      policy, project);
     }
-    if (o.spec == nullptr) {
+    if (o.entry == nullptr) {
       return message(key, o.written,
                      refuse(o.name + " is not an option of " + table.command +
                                 " that quayside knows, so the words after it can't be read as the engine reads them",

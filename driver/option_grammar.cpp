@@ -2,9 +2,9 @@
 
 const OptionSpec* find_option(const OptionTable& table, const std::string& name) {
   for (std::size_t i = 0; i < table.size; ++i) {
-    const OptionSpec& spec = table.specs[i];
-    if (name == spec.name) return &spec;
-    if (spec.short_name != 0 && name.size() == 2 && name[0] == '-' && name[1] == spec.short_name) return &spec;
+    const OptionSpec& entry = table.specs[i];
+    if (name == entry.name) return &entry;
+    if (entry.short_name != 0 && name.size() == 2 && name[0] == '-' && name[1] == entry.short_name) return &entry;
   }
   return nullptr;
 }
@@ -30,15 +30,15 @@ bool read_options(const std::vector<std::string>& words, const OptionTable& tabl
       ParsedOption option;
       option.name = word.substr(0, equals);
       option.written = word;
-      option.spec = find_option(table, option.name);
-      if (option.spec == nullptr) {
+      option.entry = find_option(table, option.name);
+      if (option.entry == nullptr) {
         options.push_back(option);
         return true;
       }
       if (equals != std::string::npos) {
         option.value = word.substr(equals + 1);
         option.has_value = true;
-      } else if (option.spec->arity == OptionArity::required) {
+      } else if (option.entry->arity == OptionArity::required) {
         if (i + 1 == words.size()) {
           problem = option.name + " needs a value";
           return false;
@@ -57,8 +57,8 @@ bool read_options(const std::vector<std::string>& words, const OptionTable& tabl
       ParsedOption option;
       option.name = std::string("-") + word[at];
       option.written = word;
-      option.spec = find_option(table, option.name);
-      if (option.spec == nullptr) {
+      option.entry = find_option(table, option.name);
+      if (option.entry == nullptr) {
         options.push_back(option);
         return true;
       }
@@ -69,7 +69,7 @@ bool read_options(const std::vector<std::string>& words, const OptionTable& tabl
         options.push_back(option);
         break;
       }
-      if (option.spec->arity == OptionArity::required) {
+      if (option.entry->arity == OptionArity::required) {
         if (!rest.empty()) {
           option.value = rest;
         } else if (i + 1 < words.size()) {

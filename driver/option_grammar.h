@@ -60,7 +60,7 @@ struct OptionTable {
 
 // One option as the engine reads it.
 struct ParsedOption {
-  const OptionSpec* spec = nullptr;  // null: an option the table doesn't know, or no option at all
+  const OptionSpec* entry = nullptr;  // null: an option the table doesn't know, or no option at all
   std::string name;                  // the name as read: "--volume", "-v", or the unknown word
   std::string written;               // the words it came from, as written: "-tv /etc:/x"
   std::string value;
@@ -68,7 +68,7 @@ struct ParsedOption {
   bool positional = false;           // not an option: the engine would read it as the image or context
 };
 
-// The spec of table named name ("--volume" or "-v"); null when none.
+// The entry of table named name ("--volume" or "-v"); null when none.
 const OptionSpec* find_option(const OptionTable& table, const std::string& name);
 
 // Reads words with table's grammar into options, in order. Reading stops

@@ -11,7 +11,7 @@
 
 namespace {
 
-// The options as read, one "NAME[=VALUE]" each (the spec's long name), "?"
+// The options as read, one "NAME[=VALUE]" each (the entry's long name), "?"
 // before an unknown option and "!" before a positional word; "error: ..."
 // when the words end too soon.
 std::string reading(int engine, EngineCommandKind command, const std::string& text) {
@@ -25,10 +25,10 @@ std::string reading(int engine, EngineCommandKind command, const std::string& te
     if (!out.empty()) out += " ";
     if (o.positional) {
       out += "!" + o.name;
-    } else if (o.spec == nullptr) {
+    } else if (o.entry == nullptr) {
       out += "?" + o.name;
     } else {
-      out += o.spec->name + (o.has_value ? "=" + o.value : "");
+      out += o.entry->name + (o.has_value ? "=" + o.value : "");
     }
   }
   if (!complete) out += (out.empty() ? "" : " ") + std::string("error: ") + problem;
@@ -111,10 +111,10 @@ TEST(OptionGrammar, TablesKnowEveryOptionOnce) {
     for (EngineCommandKind command : {kCreate, kBuild}) {
       const OptionTable& table = *option_table(engine, command);
       for (std::size_t i = 0; i < table.size; ++i) {
-        const OptionSpec& spec = table.specs[i];
-        EXPECT_EQ(find_option(table, spec.name), &spec) << table.command << " " << spec.name;
-        if (spec.short_name != 0) {
-          EXPECT_EQ(find_option(table, std::string("-") + spec.short_name), &spec) << table.command << " " << spec.name;
+        const OptionSpec& entry = table.specs[i];
+        EXPECT_EQ(find_option(table, entry.name), &entry) << table.command << " " << entry.name;
+        if (entry.short_name != 0) {
+          EXPECT_EQ(find_option(table, std::string("-") + entry.short_name), &entry) << table.command << " " << entry.name;
         }
       }
     }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<ParsedOption> options;
       read_options(words, *option_table(engine, kind), options, problem);
       for (const auto& o : options) {
-        if (o.spec != nullptr && (o.positional || o.written.empty())) std::abort();
+        if (o.entry != nullptr && (o.positional || o.written.empty())) std::abort();
       }
     }
   }
