@@ -9,6 +9,7 @@
 
 #include "driver/engine_policy.h"
 #include "driver/shell_words.h"
+#include "policy_judge.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -35,12 +36,7 @@ class EnginePolicyPlacesTest : public TempDirTest {
   std::string judge(int engine, std::vector<std::string> mounts, const std::string& create_args,
                     const std::string& build_args = "", const ENGINE_POLICY& policy = ENGINE_POLICY(),
                     const std::string& project = "proj") {
-    JOB_CONFIG config;
-    config.mount = std::move(mounts);
-    std::string problem;
-    EXPECT_TRUE(split_option_words(create_args, config.create_arg_words, problem)) << create_args;
-    EXPECT_TRUE(split_option_words(build_args, config.build_arg_words, problem)) << build_args;
-    return engine_policy_refusal(config, policy, client, slot, engine, project);
+    return judge_job(client, slot, engine, std::move(mounts), create_args, build_args, policy, project);
   }
 
   std::string client;

@@ -54,6 +54,11 @@ std::vector<BuildContainer> build_containers(JOB& job) {
   return dialect.read_build_containers(reply.lines);
 }
 
+// How long a stopped build's last layer is waited for: ten turns half a
+// second apart.
+constexpr int kLeftoverTurns = 10;
+constexpr double kLeftoverPause = 0.5;
+
 std::vector<std::string> dangling_images(JOB& job) {
   return listed_ids(job, &EngineDialect::dangling_images_query, &EngineDialect::read_ids);
 }
@@ -68,11 +73,23 @@ void remove_build_leftovers(JOB& job, bool remove_images) {
     job.engine->run_engine_command(job.engine->dialect().container_rm_id(id), lines, job.verbose() >= 2);
   }
   if (!remove_images) return;
-  std::vector<std::string> before = job.dangling_before_build;
-  for (const auto& id : dangling_images(job)) {
-    if (std::find(before.begin(), before.end(), id) != before.end()) continue;
-    std::vector<std::string> lines;
-    job.engine->run_engine_command(job.engine->dialect().image_rm_id(id), lines, job.verbose() >= 2);
+  const std::vector<std::string>& before = job.dangling_before_build;
+  // The builder may still be winding down the step it was stopped in,
+  // whose container holds the last layer made: a layer the engine refuses
+  // to remove is tried again for a few seconds, while the engine answers.
+  for (int turn = 0; turn < kLeftoverTurns; ++turn) {
+    bool refused = false;
+    for (const auto& id : dangling_images(job)) {
+      if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+      std::vector<std::string> lines;
+      int exit_status = 0;
+      int result = job.engine->run_engine_command(job.engine->dialect().image_rm_id(id), lines, job.verbose() >= 2,
+                                                  exit_status);
+      if (result != 0) return;
+      refused = refused || exit_status != 0;
+    }
+    if (!refused) return;
+    job.clock->pause(kLeftoverPause);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "platform/interrupts.h"
 #include "platform/process.h"
 #include "platform/program_run.h"
+#include "platform/terminal_text.h"
 #include "runtime/corvo_api.h"
 
 namespace {
@@ -96,8 +97,17 @@ void prepare_job(JOB& job) {
   }
   // What the job asks of the engine stays within what the volunteer allows.
   const std::string client_dir = job.standalone ? "" : job.init_data.corvo_dir;
+  std::string settings_dir = job.standalone ? standalone_settings_dir() : client_dir;
+  if (!settings_dir.empty() &&
+      settings_dir_in_jobs_reach(settings_dir, platform::current_directory(), job.init_data.project_dir)) {
+    std::fprintf(stderr,
+                 "init_data.xml: corvo_dir %s lies in the slot or the project's directory, where the job can write: "
+                 "no quayside.toml is read there, and nothing beyond the defaults is allowed\n",
+                 platform::escaped(settings_dir).c_str());
+    settings_dir.clear();
+  }
   ENGINE_POLICY policy;
-  read_engine_policy(job.standalone ? standalone_settings_dir() : client_dir, policy);
+  read_engine_policy(settings_dir, policy);
   std::string refused =
       engine_policy_refusal(job.config, policy, client_dir, platform::current_directory(),
                             chosen_engine_type(job.init_data, job.standalone), job.standalone ? "" : job.project_name);

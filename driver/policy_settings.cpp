@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "driver/host_place.h"
 #include "driver/option_tables.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -192,4 +193,13 @@ POLICY_ALLOWANCES allowances_for(const ENGINE_POLICY& policy, const std::string&
   allowed.allow_options.insert(allowed.allow_options.end(), own.allow_options.begin(), own.allow_options.end());
   allowed.allow_mounts.insert(allowed.allow_mounts.end(), own.allow_mounts.begin(), own.allow_mounts.end());
   return allowed;
+}
+
+bool settings_dir_in_jobs_reach(const std::string& settings_dir, const std::string& slot_dir,
+                                const std::string& project_dir) {
+  std::string place = resolved_place(settings_dir);
+  for (const std::string& reach : {slot_dir, project_dir}) {
+    if (!reach.empty() && lies_within(place, resolved_place(reach))) return true;
+  }
+  return false;
 }

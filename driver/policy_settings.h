@@ -42,6 +42,13 @@ void read_engine_policy(const std::string& client_dir, ENGINE_POLICY& policy);
 // $HOME/.config/quayside; empty when none of them is set to an absolute path.
 std::string standalone_settings_dir();
 
+// Whether settings_dir, links resolved, lies in the slot or in the
+// project's directory: places the job can write (init_data.xml, which
+// names the client's data directory, lies in the slot too), where no
+// volunteer's settings are ever read.
+bool settings_dir_in_jobs_reach(const std::string& settings_dir, const std::string& slot_dir,
+                                const std::string& project_dir);
+
 // What policy allows the project named project (the global allowances with
 // the project's own added).
 POLICY_ALLOWANCES allowances_for(const ENGINE_POLICY& policy, const std::string& project);

@@ -85,6 +85,16 @@ case $last in
   *"] "*" 75.0%"*"finished 3"*) ;;
   *) fail "the last line does not show the end's progress: $last" ;;
 esac
+# A client's data directory named in the slot (where a container could
+# have rewritten init_data.xml and planted a quayside.toml) is no
+# volunteer's: nothing beyond the defaults is allowed.
+rm -rf "$SLOT"
+mkdir -p "$SLOT/corvo"
+printf 'allow_privileged = true\n' > "$SLOT/corvo/quayside.toml"
+KEEP_SLOT=1 run_sim --wslc --wu job --corvo-dir "$SLOT/corvo" --timeout 60
+expect_eq "exit status with settings in the slot" 35 "$status"
+expect_log_has "lies in the slot or the project's directory, where the job can write"
+expect_log_has "create_args: --privileged is refused"
 rm -f "$JOB_DIR/fraction_done" "$JOB_DIR/job.toml"
 
 finish_test
