@@ -224,3 +224,36 @@ TEST_F(ImageTest, ALockThatCantBeOpenedIsNoBuildFailure) {
                                       ": is a symbolic link, never followed: Too many levels of symbolic links");
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
+
+// A build stopped for an abort leaves no layer of its own behind: one the
+// builder still holds (the step it was stopped in) is tried again until
+// the builder lets it go, a few seconds at most; the layers that were
+// there before are kept.
+TEST_F(ImageTest, AStoppedBuildsLastLayerIsRemovedOnceTheBuilderLetsItGo) {
+  FakeRunner docker(ENGINE_DOCKER);
+  job.engine = &docker;
+  job.dangling_before_build = {"aaaa"};
+  docker.reply("images", {"aaaa\n", "bbbb\n"});
+  docker.reply("image rm", {"Error: conflict: unable to delete bbbb: image is being used by running container\n"});
+  docker.reply("images", {"aaaa\n", "bbbb\n"});
+  docker.reply("image rm", {"Deleted: bbbb\n"});
+  remove_build_leftovers(job, true);
+  std::vector<std::string> removals;
+  for (const auto& c : docker.commands) {
+    if (c.rfind("image rm", 0) == 0 || c.rfind("rmi", 0) == 0) removals.push_back(c);
+  }
+  ASSERT_EQ(removals.size(), 2u);
+  EXPECT_NE(removals[1].find("bbbb"), std::string::npos) << removals[1];
+  EXPECT_EQ(clock.pauses, (std::vector<double>{0.5}));
+
+  // A layer the engine never lets go is given up after a few seconds.
+  docker.commands.clear();
+  clock.pauses.clear();
+  for (int i = 0; i < 20; ++i) {
+    docker.reply("images", {"bbbb\n"});
+    docker.reply("image rm", {"Error: conflict: image is being used by running container\n"});
+  }
+  job.dangling_before_build.clear();
+  remove_build_leftovers(job, true);
+  EXPECT_EQ(clock.pauses.size(), 10u);
+}
