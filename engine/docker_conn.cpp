@@ -70,6 +70,11 @@ int DOCKER_CONN::run_engine_command(const EngineCommand& command, std::vector<st
         output.append(bytes.substr(0, kReplyByteLimit - std::min(kReplyByteLimit, output.size())));
       },
       show, exit_status, kReplyByteLimit);
+  // The limit's message can't name the command: this line does.
+  if (result != 0 && output.size() >= kReplyByteLimit && transport_ != nullptr) {
+    std::fprintf(stderr, "the command given up for its output: %s %s\n", engine_program_name(engine),
+                 transport_->shown(command).c_str());
+  }
   // The shell's output of a failure may be cut anywhere: the caller's lines
   // stay as they were.
   if (result != 0 && (transport_ == nullptr || !transport_->keeps_output_of_failures())) return result;

@@ -147,8 +147,9 @@ TEST_F(DirectPathTest, AFloodIsGivenUpAndAHelperHoldingTheOutputIsNoFailure) {
   {
     StderrCapture log;
     EXPECT_EQ(connection.run_engine_command(EngineCommand{"ps"}, lines, false, status), RC_READ_FAILED);
-    EXPECT_NE(log.text().find("command given up: its output passed 4194304 bytes"), std::string::npos)
-        << log.text();
+    std::string text = log.text();
+    EXPECT_NE(text.find("command given up: its output passed 4194304 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("the command given up for its output: wslc.exe ps\n"), std::string::npos) << text;
   }
   std::size_t kept = 0;
   for (const auto& line : lines) kept += line.size();

@@ -96,5 +96,31 @@ expect_eq "exit status with settings in the slot" 35 "$status"
 expect_log_has "lies in the slot or the project's directory, where the job can write"
 expect_log_has "create_args: --privileged is refused"
 rm -f "$JOB_DIR/fraction_done" "$JOB_DIR/job.toml"
+# A build that lost the network, and a network test whose ping hangs (a
+# name lookup that stalls): a quit that comes meanwhile is answered at once.
+install_fake_engine podman '
+case "$1" in
+  build) echo "dial tcp: connect: network is unreachable"; exit 1 ;;
+esac'
+cat > "$BIN_DIR/ping" <<PING
+#!/bin/sh
+echo \$\$ > "$FAKE_ENGINE_STATE/ping.pid"
+exec sleep 1000
+PING
+chmod +x "$BIN_DIR/ping"
+rm -rf "$SLOT"
+began=$(date +%s)
+run_sim --wu job --json --quit-at 3 --timeout 60
+expect_eq "exit status of a quit during a hung ping" 0 "$status"
+[ $(( $(date +%s) - began )) -le 15 ] || fail "the quit during a hung ping took $(( $(date +%s) - began )) s"
+expect_log_has "build cmd output indicates disconnection"
+expect_log_has "client exit request during init"
+[ -e "$FAKE_ENGINE_STATE/ping.pid" ] || fail "the ping never ran"
+pid=$(cat "$FAKE_ENGINE_STATE/ping.pid" 2> /dev/null)
+if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
+  kill "$pid"
+  fail "the hung ping outlived the quit"
+fi
+rm -f "$BIN_DIR/ping"
 
 finish_test

@@ -100,3 +100,12 @@ string(FIND "${calls}" "|-v|${slot_w}\\:/app|" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the slot was not mounted by its full path '${slot_w}\\':\n${calls}")
 endif()
+
+# The log shows the words the tool got: the slot by its full path there too.
+file(READ "${root}/slot/stderr.txt" log)
+string(FIND "${log}" "running docker command: create --name" at)
+string(FIND "${log}" "-v '${slot_w}\\:/app'" full)
+string(FIND "${log}" "$PWD" shell_form)
+if(at EQUAL -1 OR full EQUAL -1 OR NOT shell_form EQUAL -1)
+  message(FATAL_ERROR "the log does not show the tool's words:\n${log}")
+endif()
