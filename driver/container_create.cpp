@@ -75,7 +75,11 @@ EngineCommand create_command(JOB& job) {
   return job.engine->dialect().create(wanted);
 }
 
-EngineStep create_container(JOB& job) {
+namespace {
+
+// Makes sure the image is there: looked for, and built when it is not.
+// Ends the job when neither can be done.
+void ensure_image(JOB& job) {
   bool exists = false;
   EngineStep step = image_exists(job, exists);
   // A command given up for the client's request is no failure: the request
@@ -93,19 +97,35 @@ EngineStep create_container(JOB& job) {
                  job.config.image_name.c_str(), job.recipe_file.c_str());
     job.runtime->finish(1);
   }
-  if (!exists) {
-    if (job.verbose() != 0) std::fputs("building image\n", stderr);
-    LockWait lock = LockWait::taken;
-    step = build_image(job, lock);
-    if (!step.ok()) check_exit_request(job);
-    if (lock != LockWait::taken) leave_for_build_lock(job, lock);
-    if (!step.ok()) {
-      std::fputs("the image could not be built; the engine's output is above\n", stderr);
-      if (step.unreachable) wait_for_engine(job, "image build");
-      job.runtime->finish(1);
+  if (exists) return;
+  if (job.verbose() != 0) std::fputs("building image\n", stderr);
+  LockWait lock = LockWait::taken;
+  step = build_image(job, lock);
+  if (!step.ok()) check_exit_request(job);
+  if (lock != LockWait::taken) leave_for_build_lock(job, lock);
+  if (!step.ok()) {
+    std::fputs("the image could not be built; the engine's output is above\n", stderr);
+    if (step.unreachable) wait_for_engine(job, "image build");
+    job.runtime->finish(1);
+  }
+}
+
+}  // namespace
+
+EngineStep create_container(JOB& job) {
+  ensure_image(job);
+  EngineReply reply = call_engine(job, create_command(job), job.verbose() >= 1);
+  // A project's image that another job of the project removed at its end
+  // between the look and the create (no container used it then) is built
+  // again, once.
+  if (reply.result == 0 && !reply.ok() && !job.config.image_name.empty()) {
+    bool exists = true;
+    if (image_exists(job, exists).ok() && !exists) {
+      std::fputs("the image was removed meanwhile by another job's end; building it again\n", stderr);
+      ensure_image(job);
+      reply = call_engine(job, create_command(job), job.verbose() >= 1);
     }
   }
-  EngineReply reply = call_engine(job, create_command(job), job.verbose() >= 1);
   // Whatever the engine said, a create that ran may have made it.
   if (reply.result == 0) job.container_absent = false;
   if (reply.result != 0) check_exit_request(job);
