@@ -57,8 +57,10 @@ std::string first_volume(const nlohmann::json& entry) {
   return "";
 }
 
-// The source of the bind mount that "-v" value made. A value is matched
-// against the mounts whole, never split at a ':', which a path may hold.
+// The source of the bind mount that "-v" value made, as quayside writes
+// it: the slot's path, "/", ':' and the target (another program's "-v"
+// rarely ends its source with "/"). A value is matched against the mounts
+// whole, never split at a ':'.
 std::string slot_of(const nlohmann::json& entry) {
   std::string volume = first_volume(entry);
   auto mounts = entry.find("Mounts");
@@ -68,7 +70,7 @@ std::string slot_of(const nlohmann::json& entry) {
     std::string source = text_member(mount, "Source");
     std::string target = text_member(mount, "Destination");
     if (source.empty() || source[0] != '/') continue;
-    if (volume == source + "/:" + target || volume == source + ":" + target) return source;
+    if (volume == source + "/:" + target) return source;
   }
   return "";
 }
