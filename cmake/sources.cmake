@@ -267,6 +267,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/podman_lost_test.sh
   tests/e2e/podman_many_jobs_test.sh
   tests/e2e/podman_names_test.sh
+  tests/e2e/podman_orphans_test.sh
   tests/e2e/podman_planted_test.sh
   tests/e2e/podman_policy_test.sh
   tests/e2e/podman_restart_test.sh

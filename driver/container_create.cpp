@@ -80,7 +80,11 @@ EngineCommand create_command(JOB& job) {
   return job.engine->dialect().create(wanted);
 }
 
-EngineStep create_container(JOB& job) {
+namespace {
+
+// Makes sure the image is there: looked for, and built when it is not.
+// Ends the job when neither can be done.
+void ensure_image(JOB& job) {
   bool exists = false;
   EngineStep step = image_exists(job, exists);
   // A command given up for the client's request is no failure: the request
@@ -100,10 +104,11 @@ EngineStep create_container(JOB& job) {
                  job.config.image_name.c_str(), job.recipe_file.c_str());
     job.runtime->finish(1);
   }
+  if (exists) return;
   // The recipe lies in the slot, where the container may have planted a
   // link to any file of the machine, or a FIFO: the engine would read it.
   platform::PathKind recipe = platform::path_kind(job.recipe_file);
-  if (!exists && recipe != platform::PathKind::file && recipe != platform::PathKind::missing) {
+  if (recipe != platform::PathKind::file && recipe != platform::PathKind::missing) {
     std::fprintf(stderr, "%s is not a regular file (a link, a FIFO or a device); no image is built from it\n",
                  job.recipe_file.c_str());
     job.end_summary = "building the image: " + job.recipe_file + " is not a regular file";
@@ -111,30 +116,45 @@ EngineStep create_container(JOB& job) {
     job.runtime->finish(1);
   }
   const std::string& recipe_name = job.recipe_file;
-  if (!exists && recipe_name.size() >= 3 && recipe_name.compare(recipe_name.size() - 3, 3, ".in") == 0) {
+  if (recipe_name.size() >= 3 && recipe_name.compare(recipe_name.size() - 3, 3, ".in") == 0) {
     std::fprintf(stderr, "--dockerfile %s: no image is built from it: %s\n", recipe_name.c_str(), kPreprocessedRecipe);
     job.end_summary = "building the image: --dockerfile " + recipe_name + " is refused";
     say_why_the_job_ends(job, kPolicyRefusedStatus);
     job.runtime->finish(kPolicyRefusedStatus);
   }
-  if (!exists) {
-    if (job.verbose() != 0) std::fputs("building image\n", stderr);
-    LockWait lock = LockWait::taken;
-    step = build_image(job, lock);
-    if (!step.ok()) check_exit_request(job);
-    if (lock != LockWait::taken) leave_for_build_lock(job, lock);
-    if (!step.ok()) {
-      std::fputs("the image could not be built; the engine's output is above\n", stderr);
-      if (step.unreachable) wait_for_engine(job, "image build");
-      job.end_summary = engine_failure(job, "building the image from " + job.recipe_file);
-      say_why_the_job_ends(job, 1);
-      job.runtime->finish(1);
-    }
+  if (job.verbose() != 0) std::fputs("building image\n", stderr);
+  LockWait lock = LockWait::taken;
+  step = build_image(job, lock);
+  if (!step.ok()) check_exit_request(job);
+  if (lock != LockWait::taken) leave_for_build_lock(job, lock);
+  if (!step.ok()) {
+    std::fputs("the image could not be built; the engine's output is above\n", stderr);
+    if (step.unreachable) wait_for_engine(job, "image build");
+    job.end_summary = engine_failure(job, "building the image from " + job.recipe_file);
+    say_why_the_job_ends(job, 1);
+    job.runtime->finish(1);
   }
+}
+
+}  // namespace
+
+EngineStep create_container(JOB& job) {
+  ensure_image(job);
   // Whatever the engine said, a create that ran (or was given up midway)
   // may have made it: only the engine's word that there is none counts.
   job.container_absent = false;
   EngineReply reply = call_engine(job, create_command(job), job.verbose() >= 1);
+  // A project's image that another job of the project removed at its end
+  // between the look and the create (no container used it then) is built
+  // again, once.
+  if (reply.result == 0 && !reply.ok() && !job.config.image_name.empty()) {
+    bool exists = true;
+    if (image_exists(job, exists).ok() && !exists) {
+      std::fputs("the image was removed meanwhile by another job's end; building it again\n", stderr);
+      ensure_image(job);
+      reply = call_engine(job, create_command(job), job.verbose() >= 1);
+    }
+  }
   if (reply.result != 0) check_exit_request(job);
   if (reply.result != 0) {
     std::fprintf(stderr, "create command failed: %d\n", reply.result);

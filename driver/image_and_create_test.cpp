@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "driver/cleanup.h"
 #include "driver/client_control.h"
 #include "driver/container_create.h"
 #include "driver/container_stats.h"
@@ -114,4 +115,49 @@ TEST_F(CreateTest, CreateResults) {
   StderrCapture log2;
   EXPECT_EQ(create_container(job).code, -182);
   EXPECT_EQ(log2.text(), "create command failed: -182\n");
+}
+
+TEST_F(CreateTest, AnImageUnderAProjectsNameGoesAtTheEndOnlyWhenQuaysideBuiltIt) {
+  struct {
+    const char* what;
+    Lines facts;
+    int exit_status;
+    bool removed;
+  } cases[] = {
+      {"built by quayside", {"{\"tags\":[\"localhost/projectimage:v2\"],\"labels\":{\"io.corvo.quayside\":\"built\"}}\n"}, 0,
+       true},
+      {"the volunteer's own", {"{\"tags\":[\"localhost/projectimage:v2\"],\"labels\":{\"maintainer\":\"me\"}}\n"}, 0,
+       false},
+      {"without labels", {"{\"tags\":[\"localhost/projectimage:v2\"],\"labels\":null}\n"}, 0, false},
+      {"not known", {"Error: projectimage:v2: image not known\n"}, 125, false},
+  };
+  for (const auto& c : cases) {
+    FakeRunner engine(ENGINE_PODMAN);
+    job.engine = &engine;
+    job.config.image_name = job.job_image = "projectimage:v2";
+    engine.reply("image inspect", c.facts, 0, c.exit_status);
+    StderrCapture quiet;
+    remove_job_image(job);
+    bool removed = !engine.commands.empty() && engine.commands.back() == "image rm projectimage:v2";
+    EXPECT_EQ(removed, c.removed) << c.what;
+    EXPECT_EQ(engine.commands.front().rfind("image inspect --format", 0), 0u) << c.what;
+  }
+}
+
+TEST_F(CreateTest, AProjectsImageRemovedBeforeTheCreateIsBuiltAgainOnce) {
+  job.standalone = true;  // no heartbeat to wait for
+  job.config.image_name = job.job_image = "projectimage:v2";
+  write_file(dir / "Dockerfile", "FROM scratch\n");
+  runner.reply("images", {"projectimage v2\n"});
+  runner.reply("create", {"Error: projectimage:v2: image not known\n"});
+  runner.reply("images", {});
+  runner.reply("images", {});  // once more when building, under the lock
+  runner.reply("images", {});  // the build's look once it holds the lock
+  StderrCapture log;
+  EXPECT_TRUE(create_container(job).ok());
+  std::vector<std::string> kinds;
+  for (const auto& command : runner.commands) kinds.push_back(command.substr(0, command.find(' ')));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"images", "create", "images", "images", "images", "build", "create"}));
+  EXPECT_NE(log.text().find("the image was removed meanwhile by another job's end; building it again"),
+            std::string::npos);
 }

@@ -57,8 +57,10 @@ std::string first_volume(const nlohmann::json& entry) {
   return "";
 }
 
-// The source of the bind mount that "-v" value made. A value is matched
-// against the mounts whole, never split at a ':', which a path may hold.
+// The source of the bind mount that "-v" value made, as quayside writes
+// it: the slot's path, "/", ':' and the target (another program's "-v"
+// rarely ends its source with "/"). A value is matched against the mounts
+// whole, never split at a ':'.
 std::string slot_of(const nlohmann::json& entry) {
   std::string volume = first_volume(entry);
   auto mounts = entry.find("Mounts");
@@ -68,7 +70,7 @@ std::string slot_of(const nlohmann::json& entry) {
     std::string source = text_member(mount, "Source");
     std::string target = text_member(mount, "Destination");
     if (source.empty() || source[0] != '/') continue;
-    if (volume == source + "/:" + target || volume == source + ":" + target) return source;
+    if (volume == source + "/:" + target) return source;
   }
   return "";
 }
@@ -113,7 +115,8 @@ void reap_orphans(JOB& job) {
   bool show = job.verbose() >= 2;
   EngineReply listed = call_engine(job, list, show);
   std::vector<std::string> ids;
-  if (listed.ok()) {
+  // Judged by the exit status alone: a description holds "Error" keys.
+  if (listed.result == 0 && listed.exit_status == 0) {
     for (const auto& container : dialect.read_named_containers(listed.lines)) {
       if (quayside_name(container.name)) ids.push_back(container.id);
     }
@@ -123,15 +126,18 @@ void reap_orphans(JOB& job) {
     EngineReply described = call_engine(job, dialect.container_inspect(ids), show);
     std::string text;
     for (const auto& line : described.lines) text += line;
-    if (described.ok()) orphans = read_orphans(text, platform::path_surely_gone);
+    if (described.result == 0 && described.exit_status == 0) orphans = read_orphans(text, platform::path_surely_gone);
   }
+  int removed = 0;
   for (const auto& orphan : orphans) {
-    if (job.clock->steady() - start >= kBudget) break;
+    // One at least, so that a slow engine still sees its orphans go.
+    if (removed > 0 && job.clock->steady() - start >= kBudget) break;
     std::vector<std::string> lines;
     int status = 0;
     if (job.engine->run_engine_command(dialect.orphan_rm(orphan.id), lines, show, status) != 0 || status != 0) continue;
     std::fprintf(stderr, "removed the orphan container %s: its slot %s is gone\n", orphan.name.c_str(),
                  orphan.slot.c_str());
+    ++removed;
     // Its image goes when quayside made it and no other container uses it
     // (the engine refuses to remove an image in use).
     if (orphan.image.empty()) continue;
@@ -140,6 +146,10 @@ void reap_orphans(JOB& job) {
     if (job.engine->run_engine_command(dialect.image_rm_id(orphan.image), lines, show, status) == 0 && status == 0) {
       std::fprintf(stderr, "removed the orphan's image %s\n", orphan.image.substr(0, 12).c_str());
     }
+  }
+  if (!orphans.empty()) {
+    std::fprintf(stderr, "orphans: %d of %zu removed in %.1f s\n", removed, orphans.size(),
+                 job.clock->steady() - start);
   }
   release_build_lock(job);
 }

@@ -45,6 +45,10 @@ TEST(Orphans, OnlyOursWhoseSlotIsGone) {
   json unmatched = podman_entry("aa08", "corvo__p__r_4", "/slots/gone");
   unmatched["Config"]["CreateCommand"][5] = "/slots/other/:/app";
   reply.push_back(unmatched);
+  // A "-v" written otherwise than quayside writes it is another program's.
+  json unslashed = podman_entry("aa09", "corvo__p__r_5", "/slots/gone");
+  unslashed["Config"]["CreateCommand"][5] = "/slots/gone:/app";
+  reply.push_back(unslashed);
   std::vector<std::string> asked;
   auto gone = [&](const std::string& path) {
     asked.push_back(path);

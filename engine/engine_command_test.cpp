@@ -111,13 +111,16 @@ TEST(EngineDialect, WhatAnInterruptedBuildLeft) {
   std::vector<std::string> ids;
   for (const auto& c : podman.read_build_containers({"449c0757578e|working-container|Storage\n",
                                                      "97845a553d5b|97803b3bee83-working-container|Storage\r\n",
+                                                     "d3298fb257de|working-container-1|Storage\n",
+                                                     "e3298fb257de|working-container-x|Storage\n",
                                                      "abc123|corvo__p__r_0|Up 2 seconds\n",
                                                      "def456|working-container|Up 1 second\n",
                                                      "x; rm -rf /|working-container|Storage\n", "no bars\n"})) {
     ids.push_back(c.id + " " + c.name);
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"449c0757578e working-container",
-                                           "97845a553d5b 97803b3bee83-working-container"}));
+                                           "97845a553d5b 97803b3bee83-working-container",
+                                           "d3298fb257de working-container-1"}));
   EXPECT_EQ(podman.read_ids({"97803b3bee83\n", "\n", "sha256:abc\n", "ABCDEF\n", "0a1b\r\n"}),
             (std::vector<std::string>{"97803b3bee83", "0a1b"}));
 }

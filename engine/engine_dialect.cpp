@@ -167,7 +167,7 @@ std::vector<std::string> EngineDialect::read_ids(const std::vector<std::string>&
 
 std::vector<BuildContainer> EngineDialect::read_build_containers(const std::vector<std::string>& lines) const {
   // "ID|NAME|STATUS": a builder's working container is in "Storage", named
-  // "...working-container".
+  // "...working-container" or "...working-container-N".
   static const std::string kSuffix = "working-container";
   std::vector<BuildContainer> ids;
   for (const auto& full_line : lines) {
@@ -177,7 +177,14 @@ std::vector<BuildContainer> EngineDialect::read_build_containers(const std::vect
     if (first == std::string::npos || last == first) continue;
     std::string id = line.substr(0, first);
     std::string name = line.substr(first + 1, last - first - 1);
-    bool builder = name.size() >= kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+    // A name already taken gets "-N" after it.
+    std::string base = name;
+    std::size_t dash = base.rfind('-');
+    if (dash != std::string::npos && dash + 1 < base.size() &&
+        base.find_first_not_of("0123456789", dash + 1) == std::string::npos) {
+      base.resize(dash);
+    }
+    bool builder = base.size() >= kSuffix.size() && base.compare(base.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
     if (engine_id(id) && builder && line.substr(last + 1) == "Storage") ids.push_back({id, name});
   }
   return ids;

@@ -1,14 +1,18 @@
 // Feeds arbitrary engine output to every reply reader of every engine: the
 // state, poll and stats readers (JSON lines and text lines), the image
 // listing, the host's CPU count, the unreachable-engine test, the ID lists
-// of a build's leftovers, the container's process, its cgroup's place and
-// counters, and Docker's service-socket reply. No crash, no
+// of a build's leftovers and of quayside's containers, the containers'
+// description the reaper of orphans reads and which of them its own build
+// made, the container's process, its cgroup's place and counters, and
+// Docker's service-socket reply. No crash, no
 // sanitizer report, no exception escaping a reader.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "driver/build_leftovers.h"
+#include "driver/orphan_reaper.h"
 #include "engine/cgroup_counters.h"
 #include "engine/docker_api.h"
 #include "engine/engine_dialect.h"
@@ -29,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dialect.read_host_cpus(lines);
     dialect.says_unreachable(lines);
     dialect.read_ids(lines);
-    dialect.read_build_containers(lines);
+    dialect.read_named_containers(lines);
+    own_build_containers({}, dialect.read_build_containers(lines), lines);
   }
+  read_orphans(text, [](const std::string&) { return true; });
   long pid = 0;
   std::string id;
   EngineDialect::read_process(lines, pid, id);

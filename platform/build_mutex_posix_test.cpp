@@ -96,4 +96,24 @@ TEST_F(BuildMutexFile, WhatIsPlantedAtItsPathIsRefusedNamingThePath) {
   }
 }
 
+TEST_F(BuildMutexFile, ATurnIsTakenOnceWithinItsTimeAndAPlantedMarkIsNotTrusted) {
+  std::string mark = (dir / ("corvo_test_turn." + std::to_string(::geteuid()) + ".lock")).string();
+  EXPECT_TRUE(platform::MachineMutex::take_turn("corvo_test_turn", 300));
+  EXPECT_FALSE(platform::MachineMutex::take_turn("corvo_test_turn", 300));
+  EXPECT_TRUE(platform::MachineMutex::take_turn("corvo_test_turn", 0));
+  // Another user's mark can't keep this user's turn away, nor can a link,
+  // which is never followed.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(mark.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(platform::MachineMutex::take_turn("corvo_test_turn", 300));
+    EXPECT_TRUE(platform::MachineMutex::take_turn("corvo_test_turn", 300));
+  }
+  std::filesystem::remove(mark);
+  write_file(dir / "target", "keep");
+  std::filesystem::create_symlink(dir / "target", mark);
+  EXPECT_TRUE(platform::MachineMutex::take_turn("corvo_test_turn", 300));
+  EXPECT_TRUE(platform::MachineMutex::take_turn("corvo_test_turn", 300));
+  EXPECT_EQ(read_file(dir / "target"), "keep");
+}
+
 }  // namespace
