@@ -38,3 +38,24 @@ container_status() {
 image_present() { podman image exists "$1"; }
 
 . "$E2E_DIR/engine_lib.sh"
+
+# use_private_store: the test's own Podman store under $WORK, so that its
+# counts are exact and the machine's other containers are out of reach;
+# with it a build lock of its own, and Podman's run-time state of its own
+# too (with the machine's tmp_dir shared, a Podman on another store would
+# take the other tests' containers for those of a machine that restarted).
+use_private_store() {
+  local driver
+  driver=$(podman info --format '{{.Store.GraphDriverName}}' 2> /dev/null)
+  cat > "$WORK/storage.conf" <<CONF
+[storage]
+driver = "${driver:-vfs}"
+graphroot = "$WORK/storage"
+runroot = "$WORK/runroot"
+CONF
+  export CONTAINERS_STORAGE_CONF=$WORK/storage.conf
+  export TMPDIR=$WORK/tmp QUAYSIDE_LOCK_DIR=$WORK/tmp
+  { cat "$CONTAINERS_CONF"; printf 'tmp_dir = "%s"\nstatic_dir = "%s"\nvolume_path = "%s"\n' \
+      "$WORK/libpod-tmp" "$WORK/storage/libpod" "$WORK/storage/volumes"; } > "$WORK/containers.conf"
+  export CONTAINERS_CONF=$WORK/containers.conf
+}

@@ -10,18 +10,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/podman_lib.sh"
 
-driver=$(podman info --format '{{.Store.GraphDriverName}}' 2> /dev/null)
-cat > "$WORK/storage.conf" <<CONF
-[storage]
-driver = "${driver:-vfs}"
-graphroot = "$WORK/storage"
-runroot = "$WORK/runroot"
-CONF
-export CONTAINERS_STORAGE_CONF=$WORK/storage.conf
-export TMPDIR=$WORK/tmp QUAYSIDE_LOCK_DIR=$WORK/tmp
-{ cat "$CONTAINERS_CONF"; printf 'tmp_dir = "%s"\nstatic_dir = "%s"\nvolume_path = "%s"\n' \
-    "$WORK/libpod-tmp" "$WORK/storage/libpod" "$WORK/storage/volumes"; } > "$WORK/containers.conf"
-export CONTAINERS_CONF=$WORK/containers.conf
+use_private_store
 foreign=""
 private_cleanup() {
   [ -n "$foreign" ] && kill "$foreign" 2> /dev/null
