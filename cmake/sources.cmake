@@ -75,16 +75,20 @@ set(CORE_SOURCES
   driver/cleanup.cpp
   driver/client_control.cpp
   driver/command_line.cpp
+  driver/client_requests.cpp
   driver/container_counters.cpp
   driver/container_create.cpp
+  driver/container_end.cpp
   driver/container_state.cpp
   driver/container_stats.cpp
+  driver/end_job.cpp
   driver/end_summary.cpp
-  driver/engine_call.cpp
+  driver/container_op.cpp
   driver/engine_faults.cpp
   driver/engine_policy.cpp
   driver/host_place.cpp
   driver/image.cpp
+  driver/image_phase.cpp
   driver/job_config.cpp
   driver/job_lifecycle.cpp
   driver/job_names.cpp
@@ -96,8 +100,12 @@ set(CORE_SOURCES
   driver/option_grammar.cpp
   driver/option_tables.cpp
   driver/policy_settings.cpp
+  driver/prepare_phase.cpp
   driver/progress.cpp
   driver/shell_words.cpp
+  driver/slot_state.cpp
+  driver/start_phase.cpp
+  driver/watch_phase.cpp
   engine/cgroup_counters.cpp
   engine/direct_transport.cpp
   engine/distro_choice.cpp
@@ -107,6 +115,7 @@ set(CORE_SOURCES
   engine/engine_dialect.cpp
   engine/engine_json.cpp
   engine/engine_reply.cpp
+  engine/engine_runner.cpp
   engine/engine_type.cpp
   engine/read_until.cpp
   engine/reply_marker.cpp
@@ -193,6 +202,7 @@ set(UNIT_TEST_SOURCES
   driver/progress_posix_test.cpp
   driver/progress_test.cpp
   driver/shell_words_test.cpp
+  driver/slot_state_test.cpp
   engine/cgroup_counters_test.cpp
   engine/docker_api_test.cpp
   engine/engine_command_test.cpp

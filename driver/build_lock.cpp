@@ -2,10 +2,9 @@
 
 #include <cstdio>
 
-#include "driver/client_control.h"
+#include "driver/client_requests.h"
 #include "driver/engine_faults.h"
-#include "driver/image.h"
-#include "platform/build_mutex.h"
+#include "driver/job.h"
 
 namespace {
 
@@ -18,69 +17,72 @@ constexpr double kBuildLockLimit = 3600;
 constexpr double kEndingWait = 5;
 constexpr double kRequestWait = 1;
 
-platform::MachineMutex* build_mutex(JOB& job) {
-  if (job.build_lock == nullptr) {
-    job.build_lock_error.clear();
-    job.build_lock = platform::MachineMutex::open(kBuildLockName, job.build_lock_error);
+platform::MachineMutex* build_mutex(BuildLock& lock) {
+  if (lock.mutex == nullptr) {
+    lock.error.clear();
+    lock.mutex = platform::MachineMutex::open(kBuildLockName, lock.error);
   }
-  return job.build_lock.get();
+  return lock.mutex.get();
+}
+
+JobEnd lock_unopenable(const BuildLock& lock) {
+  std::fprintf(stderr, "couldn't acquire build mutex: %s\n", lock.error.c_str());
+  return leave_for_later("the machine-wide build lock can't be opened",
+                         "The machine-wide build lock " + platform::MachineMutex::place(kBuildLockName) +
+                             " can't be opened; the job will go on later.");
+}
+
+JobEnd lock_timed_out() {
+  std::fprintf(stderr, "couldn't acquire build mutex: another job held %s for %.0f s\n",
+               platform::MachineMutex::place(kBuildLockName).c_str(), kBuildLockLimit);
+  return leave_for_later("another job holds the machine-wide build lock",
+                         "Another job held the machine-wide build lock for an hour; the job will go on later.");
 }
 
 }  // namespace
 
-LockWait take_build_lock(JOB& job) {
-  if (job.build_lock_held) return LockWait::taken;
-  platform::MachineMutex* mutex = build_mutex(job);
-  if (mutex == nullptr) return LockWait::unopenable;
+JobEnd take_build_lock(JOB& job) {
+  BuildLock& lock = job.build_lock;
+  if (lock.held) return JobEnd::go_on();
+  platform::MachineMutex* mutex = build_mutex(lock);
+  if (mutex == nullptr) return lock_unopenable(lock);
   double start = job.clock->now();
   bool said = false;
   // In steps of a second, so that the client is answered while another
   // job builds.
   while (!mutex->wait(1)) {
-    check_exit_request(job);
-    if (job.clock->now() - start >= kBuildLockLimit) return LockWait::timed_out;
+    JobEnd requested = requested_end(*job.runtime);
+    if (requested.ends()) return requested;
+    if (job.clock->now() - start >= kBuildLockLimit) return lock_timed_out();
     if (!said && job.verbose() >= 1) std::fputs("waiting for another job's image build\n", stderr);
     said = true;
   }
-  job.build_lock_held = true;
-  return LockWait::taken;
+  lock.held = true;
+  return JobEnd::go_on();
 }
 
-bool try_build_lock(JOB& job, double seconds) {
-  if (job.build_lock_held) return true;
-  platform::MachineMutex* mutex = build_mutex(job);
+bool try_build_lock(BuildLock& lock, double seconds) {
+  if (lock.held) return true;
+  platform::MachineMutex* mutex = build_mutex(lock);
   if (mutex == nullptr || !mutex->wait(seconds)) return false;
-  job.build_lock_held = true;
+  lock.held = true;
   return true;
 }
 
-void release_build_lock(JOB& job) {
-  if (!job.build_lock_held) return;
-  job.build_lock->release();
-  job.build_lock_held = false;
-}
-
-void leave_for_build_lock(JOB& job, LockWait wait) {
-  if (wait == LockWait::unopenable) {
-    std::fprintf(stderr, "couldn't acquire build mutex: %s\n", job.build_lock_error.c_str());
-    leave_for_later(job, "the machine-wide build lock can't be opened",
-                    "The machine-wide build lock " + platform::MachineMutex::place(kBuildLockName) +
-                        " can't be opened; the job will go on later.");
-  }
-  std::fprintf(stderr, "couldn't acquire build mutex: another job held %s for %.0f s\n",
-               platform::MachineMutex::place(kBuildLockName).c_str(), kBuildLockLimit);
-  leave_for_later(job, "another job holds the machine-wide build lock",
-                  "Another job held the machine-wide build lock for an hour; the job will go on later.");
+void release_build_lock(BuildLock& lock) {
+  if (!lock.held) return;
+  lock.mutex->release();
+  lock.held = false;
 }
 
 void with_build_lock(JOB& job, const std::function<void()>& work) {
-  if (job.build_lock_held) {
+  if (job.build_lock.held) {
     work();
     return;
   }
-  platform::MachineMutex* mutex = build_mutex(job);
-  CLIENT_STATUS status = job.runtime->client_status();
-  bool taken = mutex != nullptr && mutex->wait(ends_job(status) ? kRequestWait : kEndingWait);
+  platform::MachineMutex* mutex = build_mutex(job.build_lock);
+  bool ending = end_asked_by(request_bits(job.runtime->client_status())).ends();
+  bool taken = mutex != nullptr && mutex->wait(ending ? kRequestWait : kEndingWait);
   work();
   if (taken) mutex->release();
 }

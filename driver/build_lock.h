@@ -5,30 +5,32 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
-#include "driver/job.h"
+#include "driver/job_end.h"
+#include "platform/build_mutex.h"
 
-enum class LockWait {
-  taken,
-  timed_out,   // another job held it for an hour
-  unopenable,  // the lock itself can't be opened: job.build_lock_error says why
+struct JOB;
+
+// The lock as this job holds it.
+struct BuildLock {
+  std::shared_ptr<platform::MachineMutex> mutex;  // opened when first needed
+  bool held = false;
+  std::string error;  // why it could not be opened
 };
 
-// Takes the lock for a build, answering the client every second meanwhile:
-// a quit, an abort or the client's loss ends the process as
-// check_exit_request does. Gives up after an hour.
-LockWait take_build_lock(JOB& job);
+// Takes the lock for a build, answering the client every second meanwhile.
+// go_on once it is held; the client's end when it asks for one; a temporary
+// exit when the lock can't be opened or another job held it for an hour:
+// the lock is the engine's side, never the job's fault.
+JobEnd take_build_lock(JOB& job);
 
 // Takes the lock only when it is free within seconds. False otherwise,
 // also when it can't be opened.
-bool try_build_lock(JOB& job, double seconds);
+bool try_build_lock(BuildLock& lock, double seconds);
 
-void release_build_lock(JOB& job);
-
-// Ends the job for now when the lock could not be had (wait is what
-// take_build_lock returned, never taken): the lock is the engine's side,
-// never the job's fault.
-[[noreturn]] void leave_for_build_lock(JOB& job, LockWait wait);
+void release_build_lock(BuildLock& lock);
 
 // Runs work holding the lock: with the lock already held, at once; else
 // after waiting for it at most 5 seconds, or 1 while a client's request is

@@ -27,7 +27,7 @@ const char kQuaysideUsage[] =
     "job.toml's keys: docs/job-toml.md; writing a job: docs/writing-a-job.md;\n"
     "options: docs/command-line.md; exit codes: docs/exit-codes.md.\n";
 
-int read_command_line(const std::vector<std::string>& arguments, JOB& job) {
+int read_command_line(const std::vector<std::string>& arguments, JobDescription& job) {
   bool job_args_begun = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/job.h"
+#include "driver/job_description.h"
 
 // What "quayside --help" prints: every option, standalone mode, where the
 // output goes.
@@ -18,4 +18,4 @@ extern const char kQuaysideUsage[];
 // job.unknown_options as well, to be said in the log.
 // Returns 0, or 1 after printing "missing value for %s\n" when "--config" or
 // "--dockerfile" is the last argument.
-int read_command_line(const std::vector<std::string>& arguments, JOB& job);
+int read_command_line(const std::vector<std::string>& arguments, JobDescription& job);

@@ -29,12 +29,12 @@ TEST(CommandLine, OptionsAnywhereAndJobArgumentsInOrder) {
   };
   for (const auto& c : cases) {
     JOB job;
-    ASSERT_EQ(read_command_line(c.arguments, job), 0);
-    EXPECT_EQ(job.config_file, c.config_file);
-    EXPECT_EQ(job.recipe_file, c.recipe_file);
-    EXPECT_EQ(job.config.verbose, c.verbose);
-    EXPECT_EQ(job.sporadic, c.sporadic);
-    EXPECT_EQ(job.job_args, c.job_args);
+    ASSERT_EQ(read_command_line(c.arguments, job.desc), 0);
+    EXPECT_EQ(job.desc.config_file, c.config_file);
+    EXPECT_EQ(job.desc.recipe_file, c.recipe_file);
+    EXPECT_EQ(job.desc.config.verbose, c.verbose);
+    EXPECT_EQ(job.desc.sporadic, c.sporadic);
+    EXPECT_EQ(job.desc.job_args, c.job_args);
   }
 }
 
@@ -42,16 +42,16 @@ TEST(CommandLine, OptionsAnywhereAndJobArgumentsInOrder) {
 // is kept to be said, and reaches the job all the same.
 TEST(CommandLine, UnknownOptionsBeforeTheJobsArgumentsAreKept) {
   JOB job;
-  ASSERT_EQ(read_command_line({"--verbos", "-x", "1", "--later", "--", "--after"}, job), 0);
-  EXPECT_EQ(job.unknown_options, (Args{"--verbos", "-x"}));
-  EXPECT_EQ(job.job_args, (Args{"--verbos", "-x", "1", "--later", "--after"}));
+  ASSERT_EQ(read_command_line({"--verbos", "-x", "1", "--later", "--", "--after"}, job.desc), 0);
+  EXPECT_EQ(job.desc.unknown_options, (Args{"--verbos", "-x"}));
+  EXPECT_EQ(job.desc.job_args, (Args{"--verbos", "-x", "1", "--later", "--after"}));
 }
 
 TEST(CommandLine, AnOptionWithoutItsValueIsAnError) {
   for (const char* option : {"--config", "--dockerfile"}) {
     JOB job;
     StderrCapture log;
-    EXPECT_EQ(read_command_line({"a", option}, job), 1);
+    EXPECT_EQ(read_command_line({"a", option}, job.desc), 1);
     EXPECT_EQ(log.text(), std::string("missing value for ") + option + "\n");
   }
 }

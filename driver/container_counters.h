@@ -5,11 +5,23 @@
 // Main thread only.
 #pragma once
 
-#include "driver/job.h"
+#include "engine/cgroup_counters.h"
 #include "engine/container_status.h"
 
+struct JOB;
+
+// The container's cgroup while it runs (version 0: watched through the
+// engine's queries), its last reading and when it was taken.
+struct ContainerCounters {
+  CgroupPlace place;
+  CgroupReading reading;
+  double reading_time = -1;
+  bool reading_fresh = false;  // taken by this cycle's watch, not yet reported
+  double cpus = 0;             // the CPUs in use between the last two readings
+};
+
 // Finds the container's cgroup from its main process and reads it once.
-// Leaves job.counters unset (version 0) where that fails.
+// Leaves the counters' place unset (version 0) where that fails.
 void locate_counters(JOB& job);
 
 // Asks whether the container has exited, as poll_container does: from the
@@ -21,4 +33,4 @@ POLL_OUTCOME watch_container(JOB& job, bool* unreachable = nullptr);
 // The figures of the reading taken by the last watch_container, once: true
 // with cpus (over the time since the reading before), the working set and
 // the CPU time so far; false when there is none to take.
-bool take_counter_figures(JOB& job, double& cpus, double& wss, double& cpu_seconds);
+bool take_counter_figures(ContainerCounters& counters, double& cpus, double& wss, double& cpu_seconds);

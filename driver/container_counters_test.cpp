@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/container_stats.h"
+#include "driver/progress.h"
 #include "test_support.h"
 
 using Lines = std::vector<std::string>;
@@ -19,7 +20,7 @@ class ContainerCountersTest : public JobTest {
   void SetUp() override {
     JobTest::SetUp();
     job.engine = &podman;
-    job.init_data.ncpus = 4;
+    job.desc.init_data.ncpus = 4;
     prepare();
   }
   // A fresh engine with a running container in its group.
@@ -48,6 +49,7 @@ class ContainerCountersTest : public JobTest {
 
 TEST_F(ContainerCountersTest, ARunningContainerIsWatchedWithoutEnginePrograms) {
   EXPECT_EQ(locate(), "container counters: cgroup v2 at " + kGroup + "; no engine program runs while the container does\n");
+  begin_cpu_count(job.cpu, job.watch.counters, job.watch.started);
   EXPECT_EQ(podman.commands, Lines{kInspect});
   // Ten seconds later the job has used 5 more seconds of CPU.
   clock.time += 10;
@@ -55,7 +57,7 @@ TEST_F(ContainerCountersTest, ARunningContainerIsWatchedWithoutEnginePrograms) {
   EXPECT_EQ(watch_container(job), POLL_RUNNING);
   CONTAINER_STATS stats;
   ASSERT_EQ(get_container_stats(job, stats), 0);
-  EXPECT_DOUBLE_EQ(job.last_cpu_seconds, 1.5);  // a container found running: counted from here
+  EXPECT_DOUBLE_EQ(job.cpu.last_cpu_seconds, 1.5);  // a container found running: counted from here
   EXPECT_DOUBLE_EQ(stats.cpu_seconds, 6.5);
   EXPECT_DOUBLE_EQ(stats.cpus, 0.5);
   EXPECT_DOUBLE_EQ(stats.wss, 4800);  // usage less the inactive file cache
@@ -64,14 +66,15 @@ TEST_F(ContainerCountersTest, ARunningContainerIsWatchedWithoutEnginePrograms) {
   count(7, 0, false);
   podman.reply("ps", {"corvo__proj__res_1|Exited (3) 1 second ago\n"});
   EXPECT_EQ(watch_container(job), POLL_EXITED);
-  EXPECT_EQ(job.container_exit_status, 3);
+  EXPECT_EQ(job.watch.exit_status, 3);
   EXPECT_EQ(podman.commands, (Lines{kInspect, kPs}));
 }
 
 TEST_F(ContainerCountersTest, AContainerThisRunStartedIsCreditedFromItsStart) {
-  job.container_started = true;
+  job.watch.started = true;
   locate();
-  EXPECT_DOUBLE_EQ(job.last_cpu_seconds, 0);
+  begin_cpu_count(job.cpu, job.watch.counters, job.watch.started);
+  EXPECT_DOUBLE_EQ(job.cpu.last_cpu_seconds, 0);
 }
 
 TEST_F(ContainerCountersTest, CountersThatStopAnsweringAreGivenUpForTheEnginesQueries) {
@@ -97,7 +100,7 @@ TEST_F(ContainerCountersTest, AChannelThatFailsForAMomentGivesNothingUp) {
   podman.files_readable = false;
   podman.reply("ps", {"corvo__proj__res_1|Up 1 minute\n"});
   EXPECT_EQ(watch_container(job), POLL_RUNNING);
-  EXPECT_EQ(job.counters.version, 2);
+  EXPECT_EQ(job.watch.counters.place.version, 2);
   podman.files_readable = true;
   EXPECT_EQ(watch_container(job), POLL_RUNNING);
   EXPECT_EQ(podman.commands, (Lines{kInspect, kPs}));
@@ -125,7 +128,7 @@ TEST_F(ContainerCountersTest, WhereCountersCantServeTheLogSaysWhy) {
     prepare();
     c.setup();
     EXPECT_EQ(locate(), "container counters: the engine's ps and stats (" + c.why + ")\n") << c.name;
-    EXPECT_EQ(job.counters.version, 0) << c.name;
+    EXPECT_EQ(job.watch.counters.place.version, 0) << c.name;
   }
   FakeRunner wslc(ENGINE_WSLC);
   job.engine = &wslc;

@@ -1,15 +1,17 @@
 // Creates the job's container (building its image first when needed).
 #pragma once
 
-#include "driver/engine_call.h"
-#include "driver/job.h"
-
 #include <string>
 
-// The step's code is 0 when the container was created, the runner's result
-// when the command failed to run, or -1 when the engine printed an error.
-// Finishes the job with status 1 when the image can't be found or built.
-EngineStep create_container(JOB& job);
+#include "driver/job_end.h"
+#include "engine/engine_command.h"
+
+struct JOB;
+
+// Makes sure of the image, then creates the container. go_on when it was
+// created; otherwise the end to make: the image phase's, or the
+// creation's failure as engine_step_failed gives it.
+JobEnd create_container(JOB& job);
 
 // The "create" command for the job (allocating and announcing the web
 // graphics port when one is configured).

@@ -2,17 +2,16 @@
 // whether it has exited. Main thread only.
 #pragma once
 
-#include <string>
-
-#include "driver/engine_call.h"
-#include "driver/job.h"
 #include "engine/container_status.h"
+#include "engine/engine_reply.h"
 
-// Sets state (CONTAINER_ABSENT before anything else); the step's code is 0,
-// or a result code when the query failed.
-EngineStep get_container_state(JOB& job, CONTAINER_STATE& state);
+struct JOB;
+
+// Sets state (CONTAINER_ABSENT before anything else) from the engine's
+// answer; the reply says whether there was one it could read.
+EngineReply get_container_state(JOB& job, CONTAINER_STATE& state);
 
 // Asks whether the container has exited; on POLL_EXITED the exit code is in
-// job.container_exit_status. On POLL_FAILED, unreachable (when given) says
-// whether no engine answered.
+// the job's watch. On POLL_FAILED, unreachable (when given) says whether no
+// engine answered.
 POLL_OUTCOME poll_container(JOB& job, bool* unreachable = nullptr);

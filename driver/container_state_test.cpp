@@ -45,7 +45,7 @@ TEST_F(ContainerStateTest, WslcStateFromJson) {
     runner.reply("ps", c.reply);
     CONTAINER_STATE state = CONTAINER_RUNNING;
     StderrCapture log;
-    EXPECT_EQ(get_container_state(job, state).code, c.result);
+    EXPECT_EQ(step_code(get_container_state(job, state)), c.result);
     EXPECT_EQ(state, c.state);
     EXPECT_EQ(log.text(), c.log);
   }
@@ -56,12 +56,12 @@ TEST_F(ContainerStateTest, WslcUnparsableJsonAndFailedCommand) {
   runner.reply("ps", {"not json\n"});
   CONTAINER_STATE state;
   StderrCapture log;
-  EXPECT_EQ(get_container_state(job, state).code, -1);
+  EXPECT_EQ(step_code(get_container_state(job, state)), -1);
   EXPECT_EQ(log.text().rfind("failed to parse ps output not json\n: [json.exception.parse_error", 0), 0u);
 
   runner.reply("ps", {}, -1);
   StderrCapture log2;
-  EXPECT_EQ(get_container_state(job, state).code, -1);
+  EXPECT_EQ(step_code(get_container_state(job, state)), -1);
   EXPECT_EQ(log2.text(), "ps command failed\n");
 }
 
@@ -90,7 +90,7 @@ TEST_F(ContainerStateTest, EngineStateFromNamesAndStatus) {
     podman.reply("ps", c.reply);
     CONTAINER_STATE state;
     StderrCapture log;
-    EXPECT_EQ(get_container_state(job, state).code, 0);
+    EXPECT_EQ(step_code(get_container_state(job, state)), 0);
     EXPECT_EQ(state, c.state);
     EXPECT_EQ(log.text(), c.log);
   }
@@ -100,7 +100,7 @@ TEST_F(ContainerStateTest, EngineStateFromNamesAndStatus) {
 
   podman.reply("ps", {}, -107);
   CONTAINER_STATE state;
-  EXPECT_EQ(get_container_state(job, state).code, -107);
+  EXPECT_EQ(step_code(get_container_state(job, state)), -107);
 }
 
 // A failed query tells the job whether to wait for the engine or to give up
@@ -127,9 +127,9 @@ TEST_F(ContainerStateTest, FailedQuerySaysWhetherAnEngineAnswered) {
     podman.reply("ps", c.reply, c.result, c.exit_status);
     CONTAINER_STATE state;
     StderrCapture log;
-    EngineStep step = get_container_state(job, state);
-    EXPECT_EQ(step.code, c.code) << c.name;
-    EXPECT_EQ(step.unreachable, c.unreachable) << c.name;
+    EngineReply step = get_container_state(job, state);
+    EXPECT_EQ(step_code(step), c.code) << c.name;
+    EXPECT_EQ(step.unreachable(), c.unreachable) << c.name;
     bool unreachable = !c.unreachable;
     EXPECT_EQ(poll_container(job, &unreachable), POLL_FAILED) << c.name;
     EXPECT_EQ(unreachable, c.unreachable) << c.name;
@@ -159,11 +159,11 @@ TEST_F(ContainerStateTest, WslcPoll) {
        0, POLL_FAILED, 0, "No Status in {\"Names\":\"corvo__proj__res_1\",\"Status\":null}\n\n"},
   };
   for (const auto& c : cases) {
-    job.container_exit_status = 0;
+    job.watch.exit_status = 0;
     runner.reply("ps", c.reply, c.result);
     StderrCapture log;
     EXPECT_EQ(poll_container(job), c.outcome);
-    EXPECT_EQ(job.container_exit_status, c.exit_status);
+    EXPECT_EQ(job.watch.exit_status, c.exit_status);
     EXPECT_EQ(log.text(), c.log);
   }
 }
@@ -196,11 +196,11 @@ TEST_F(ContainerStateTest, EnginePoll) {
        "Container name not found in ps output; quitting\n"},
   };
   for (const auto& c : cases) {
-    job.container_exit_status = 0;
+    job.watch.exit_status = 0;
     docker.reply("ps", c.reply, c.result);
     StderrCapture log;
     EXPECT_EQ(poll_container(job), c.outcome);
-    EXPECT_EQ(job.container_exit_status, c.exit_status);
+    EXPECT_EQ(job.watch.exit_status, c.exit_status);
     EXPECT_EQ(log.text(), c.log);
   }
   EXPECT_EQ(docker.commands.back(), "ps --all -f \"name=^corvo__proj__res_1$\" --format \"{{.Names}}|{{.Status}}\"");

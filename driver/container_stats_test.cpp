@@ -11,7 +11,7 @@ class StatsTest : public JobTest {};
 TEST_F(StatsTest, EngineTextForm) {
   FakeRunner podman(ENGINE_PODMAN);
   job.engine = &podman;
-  job.init_data.ncpus = 2.0;
+  job.desc.init_data.ncpus = 2.0;
   struct {
     Lines reply;
     int result;
@@ -56,7 +56,7 @@ TEST_F(StatsTest, EngineTextForm) {
 TEST_F(StatsTest, AMessageThatWouldRepeatEveryReportIsSaidOnce) {
   FakeRunner podman(ENGINE_PODMAN);
   job.engine = &podman;
-  job.init_data.ncpus = 2.0;
+  job.desc.init_data.ncpus = 2.0;
   StderrCapture log;
   for (int i = 0; i < 3; ++i) {
     podman.reply("stats", {"350% 1G / 2G\n"});

@@ -51,16 +51,16 @@ std::string key_named_in(const JOB_CONFIG& config, const std::string& reason) {
 
 }  // namespace
 
-std::string engine_failure(const JOB& job, const std::string& phase) {
-  std::string text = phase + " failed: " + (job.engine_reason.empty() ? "the engine gave no reason" : job.engine_reason);
-  std::string key = key_named_in(job.config, job.engine_reason);
+std::string engine_failure(const JOB_CONFIG& config, const std::string& reason, const std::string& phase) {
+  std::string text = phase + " failed: " + (reason.empty() ? "the engine gave no reason" : reason);
+  std::string key = key_named_in(config, reason);
   if (!key.empty()) text += " (job.toml: " + key + ")";
   return text;
 }
 
-void say_why_the_job_ends(const JOB& job, int status) {
-  if (!job.end_summary.empty()) {
-    std::fprintf(stderr, "the job ends with status %d: %s\n", status, job.end_summary.c_str());
+void say_why_the_job_ends(const std::string& summary, int status) {
+  if (!summary.empty()) {
+    std::fprintf(stderr, "the job ends with status %d: %s\n", status, summary.c_str());
   } else {
     std::fprintf(stderr, "the job ends with status %d: the container exited with status %d\n", status, status);
   }

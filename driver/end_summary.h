@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "driver/job.h"
+#include "driver/job_config.h"
 
 // "PHASE failed: REASON", REASON being the engine's one-line reason for
 // its last refused command, followed by the job.toml key (mount, portmap,
 // create_args, build_args, workdir, image_name) whose value the reason
 // names, when it names one.
-std::string engine_failure(const JOB& job, const std::string& phase);
+std::string engine_failure(const JOB_CONFIG& config, const std::string& reason, const std::string& phase);
 
-// Prints the job's last line: job.end_summary when quayside ended it,
-// else the container's exit status.
-void say_why_the_job_ends(const JOB& job, int status);
+// Prints the job's last line: summary when quayside ended the job, else
+// the container's exit status.
+void say_why_the_job_ends(const std::string& summary, int status);

@@ -79,27 +79,27 @@ TEST_F(EngineWordsTest, EveryValueFieldArrivesWholeAndNothingRuns) {
     return words;
   };
   Field fields[] = {
-      {"job argument", [](JOB& j, const std::string& v) { j.job_args = {"a", v}; }, false,
+      {"job argument", [](JOB& j, const std::string& v) { j.desc.job_args = {"a", v}; }, false,
        [](const std::string& v) { return "ARGS= a " + v; }},
-      {"workdir", [](JOB& j, const std::string& v) { j.config.workdir = v; }, false,
+      {"workdir", [](JOB& j, const std::string& v) { j.desc.config.workdir = v; }, false,
        [&](const std::string& v) { return slot + "/:" + v; }},
-      {"project_dir_mount", [](JOB& j, const std::string& v) { j.config.project_dir_mount = v; }, false,
+      {"project_dir_mount", [](JOB& j, const std::string& v) { j.desc.config.project_dir_mount = v; }, false,
        [&](const std::string& v) { return slot + "/../../projects/proj/:" + v; }},
       {"project name",
        [](JOB& j, const std::string& v) {
-         j.config.project_dir_mount = "/proj";
-         j.project_name = v;
+         j.desc.config.project_dir_mount = "/proj";
+         j.desc.project_name = v;
        },
        false, [&](const std::string& v) { return slot + "/../../projects/" + v + "/:/proj"; }},
-      {"mount", [](JOB& j, const std::string& v) { j.config.mount = {v}; }, false,
+      {"mount", [](JOB& j, const std::string& v) { j.desc.config.mount = {v}; }, false,
        [](const std::string& v) { return v; }},
-      {"portmap", [](JOB& j, const std::string& v) { j.config.portmap = {v}; }, false,
+      {"portmap", [](JOB& j, const std::string& v) { j.desc.config.portmap = {v}; }, false,
        [](const std::string& v) { return v; }},
-      {"create_args", [&](JOB& j, const std::string& v) { j.config.create_arg_words = words_of(v); }, false,
+      {"create_args", [&](JOB& j, const std::string& v) { j.desc.config.create_arg_words = words_of(v); }, false,
        [](const std::string& v) { return v; }},
-      {"build_args", [&](JOB& j, const std::string& v) { j.config.build_arg_words = words_of(v); }, true,
+      {"build_args", [&](JOB& j, const std::string& v) { j.desc.config.build_arg_words = words_of(v); }, true,
        [](const std::string& v) { return v; }},
-      {"--dockerfile", [](JOB& j, const std::string& v) { j.recipe_file = v; }, true,
+      {"--dockerfile", [](JOB& j, const std::string& v) { j.desc.recipe_file = v; }, true,
        [](const std::string& v) { return v; }},
   };
   for (const auto& field : fields) {
@@ -109,21 +109,20 @@ TEST_F(EngineWordsTest, EveryValueFieldArrivesWholeAndNothingRuns) {
       fresh.engine = &connection;
       fresh.runtime = &runtime;
       fresh.clock = &clock;
-      fresh.job_container = "corvo__proj__res_1";
-      fresh.job_image = "corvo__proj__wu";
-      fresh.project_name = "proj";
-      fresh.init_data.ncpus = 1.0;
+      fresh.desc.job_container = "corvo__proj__res_1";
+      fresh.desc.job_image = "corvo__proj__wu";
+      fresh.desc.project_name = "proj";
+      fresh.desc.init_data.ncpus = 1.0;
       field.set(fresh, value);
-      EngineCommand command = field.build ? connection.dialect().build({fresh.job_image, fresh.recipe_file,
-                                                                        fresh.config.build_arg_words, {}})
+      EngineCommand command = field.build ? connection.dialect().build({fresh.desc.job_image, fresh.desc.recipe_file,
+                                                                        fresh.desc.config.build_arg_words, {}})
                                           : create_command(fresh);
       std::vector<std::string> lines;
       int status = -1;
       {
         StderrCapture quiet;
         if (field.build) {
-          LockWait lock = LockWait::taken;
-          build_image(fresh, lock);
+          build_image(fresh);
         } else {
           ASSERT_EQ(connection.run_engine_command(command, lines, false, status), 0) << shown;
         }

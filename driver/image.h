@@ -3,18 +3,34 @@
 // retrying while connectivity is lost. Main thread only.
 #pragma once
 
-#include "driver/build_lock.h"
-#include "driver/engine_call.h"
-#include "driver/job.h"
+#include <string>
+#include <vector>
 
-// Sets exists; the step's code is 0, or the engine command's failure.
-EngineStep image_exists(JOB& job, bool& exists);
+#include "driver/job_end.h"
+#include "engine/engine_dialect.h"
+#include "engine/engine_reply.h"
 
-// The step's code is 0 when the image was built (or another job built it
-// while this one waited for the machine-wide lock) and -1 when the build
-// failed for good, or when lock says the lock could not be had. Ends the
-// process (exit code 0) when the client asks the job to stop.
-EngineStep build_image(JOB& job, LockWait& lock);
+struct JOB;
+
+// The build under way, and what the engine held when it began: what tells
+// the build's own leftovers, should it be stopped midway.
+struct BuildState {
+  bool building = false;
+  std::vector<std::string> dangling_before;       // untagged images when the build began
+  std::vector<BuildContainer> containers_before;  // the builder's working containers then
+  std::vector<std::string> output;                // what the last build printed (its head and tail)
+};
+
+// Sets exists from the engine's list of images; the reply says whether
+// there was one.
+EngineReply image_exists(JOB& job, bool& exists);
+
+// Builds the image, waiting for the client's heartbeat, the network and
+// the machine-wide lock. go_on when the image was built (or another job
+// built it while this one waited for the lock); otherwise the end to make:
+// the client's when it asks for one, a temporary exit when the engine or
+// the lock can't be had, a failure of the build.
+JobEnd build_image(JOB& job);
 
 // What a build stopped midway leaves: this build's own working containers
 // (never another build's), and with remove_images the untagged images made

@@ -25,39 +25,39 @@ TEST_F(CreateTest, CommandPieces) {
   } cases[] = {
       {"defaults", [](JOB&) {}, ENGINE_DOCKER,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" corvo__proj__wu"},
-      {"project mount", [](JOB& j) { j.config.project_dir_mount = "/proj"; }, ENGINE_DOCKER,
+      {"project mount", [](JOB& j) { j.desc.config.project_dir_mount = "/proj"; }, ENGINE_DOCKER,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" -v \"$PWD/../../projects/proj/\":\"/proj\" "
        "corvo__proj__wu"},
       {"standalone project mount",
        [](JOB& j) {
-         j.config.project_dir_mount = "/proj";
-         j.standalone = true;
+         j.desc.config.project_dir_mount = "/proj";
+         j.desc.standalone = true;
        },
        ENGINE_DOCKER, "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" -v \"$PWD/proj/\":\"/proj\" corvo__proj__wu"},
-      {"empty workdir", [](JOB& j) { j.config.workdir = ""; }, ENGINE_DOCKER,
+      {"empty workdir", [](JOB& j) { j.desc.config.workdir = ""; }, ENGINE_DOCKER,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"\" corvo__proj__wu"},
-      {"arguments", [](JOB& j) { j.job_args = {"a", "b"}; }, ENGINE_DOCKER,
+      {"arguments", [](JOB& j) { j.desc.job_args = {"a", "b"}; }, ENGINE_DOCKER,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" -e ARGS=\" a b\" corvo__proj__wu"},
-      {"arguments kept whole", [](JOB& j) { j.job_args = {"$(touch x)", "a\"b", "c\\d", "`e`"}; }, ENGINE_DOCKER,
+      {"arguments kept whole", [](JOB& j) { j.desc.job_args = {"$(touch x)", "a\"b", "c\\d", "`e`"}; }, ENGINE_DOCKER,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" -e ARGS=' $(touch x) a\"b c\\d `e`' corvo__proj__wu"},
       {"everything",
        [](JOB& j) {
-         j.config.mount = {"/a:/a", "/my dir:/b"};
-         j.config.portmap = {"80:80", "x;y"};
-         j.init_data.ncpus = 4;
-         j.config.use_gpu = true;
-         j.config.create_arg_words = {"--shm-size=1g"};
+         j.desc.config.mount = {"/a:/a", "/my dir:/b"};
+         j.desc.config.portmap = {"80:80", "x;y"};
+         j.desc.init_data.ncpus = 4;
+         j.desc.config.use_gpu = true;
+         j.desc.config.create_arg_words = {"--shm-size=1g"};
        },
        ENGINE_PODMAN,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" -v /a:/a -v '/my dir:/b' -p 80:80 -p 'x;y' --cpus "
        "4.000000 --device nvidia.com/gpu=all --shm-size=1g --log-driver=k8s-file corvo__proj__wu"},
-      {"Docker's GPUs", [](JOB& j) { j.config.use_gpu = true; }, ENGINE_DOCKER,
+      {"Docker's GPUs", [](JOB& j) { j.desc.config.use_gpu = true; }, ENGINE_DOCKER,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" --gpus all corvo__proj__wu"},
-      {"the WSL containers tool mounts the slot as the others do", [](JOB& j) { j.config.project_dir_mount = "/proj"; },
+      {"the WSL containers tool mounts the slot as the others do", [](JOB& j) { j.desc.config.project_dir_mount = "/proj"; },
        ENGINE_WSLC,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" -v \"$PWD/../../projects/proj/\":\"/proj\" "
        "corvo__proj__wu"},
-      {"one cpu", [](JOB& j) { j.init_data.ncpus = 1.0; }, ENGINE_DOCKER,
+      {"one cpu", [](JOB& j) { j.desc.init_data.ncpus = 1.0; }, ENGINE_DOCKER,
        "create --name corvo__proj__res_1 -v \"$PWD/\":\"/app\" corvo__proj__wu"},
   };
   for (const auto& c : cases) {
@@ -67,17 +67,17 @@ TEST_F(CreateTest, CommandPieces) {
     fresh.engine = &engine;
     fresh.runtime = &runtime;
     fresh.clock = &clock;
-    fresh.job_container = job.job_container;
-    fresh.job_image = job.job_image;
-    fresh.project_name = "proj";
-    fresh.init_data.ncpus = 1;
+    fresh.desc.job_container = job.desc.job_container;
+    fresh.desc.job_image = job.desc.job_image;
+    fresh.desc.project_name = "proj";
+    fresh.desc.init_data.ncpus = 1;
     c.setup(fresh);
     EXPECT_EQ(render_posix(create_command(fresh)), c.command) << c.name;
   }
 }
 
 TEST_F(CreateTest, WebGraphicsPortIsAllocatedAndAnnounced) {
-  job.config.web_graphics_guest_port = 8080;
+  job.desc.config.web_graphics_guest_port = 8080;
   StderrCapture log;
   std::string command = render_posix(create_command(job));
   std::string text = log.text();
@@ -92,7 +92,7 @@ TEST_F(CreateTest, WebGraphicsPortIsAllocatedAndAnnounced) {
 TEST_F(CreateTest, TheCpuLimitIsCappedAtTheEnginesHost) {
   FakeRunner docker(ENGINE_DOCKER);
   job.engine = &docker;
-  job.init_data.ncpus = 4;
+  job.desc.init_data.ncpus = 4;
   docker.reply("info", {"2\n"});
   StderrCapture log;
   std::string command = render_posix(create_command(job));
@@ -108,13 +108,17 @@ TEST_F(CreateTest, CreateResults) {
   runner.reply("images", {"corvo__proj__wu latest\n"});
   runner.reply("create", {"Error: the name is in use\n"});
   StderrCapture log;
-  EXPECT_EQ(create_container(job).code, -1);
-  EXPECT_EQ(log.text(), "Output from 'create' command:\n   Error: the name is in use\n");
+  JobEnd end = create_container(job);
+  EXPECT_EQ(end.kind, JobEnd::Kind::fail);
+  EXPECT_EQ(end.summary, "creating the container failed: Error: the name is in use");
+  EXPECT_EQ(log.text(), "Output from 'create' command:\n   Error: the name is in use\n"
+                        "the container could not be created (error -1); the engine's output is above\n");
   runner.reply("images", {"corvo__proj__wu latest\n"});
   runner.reply("create", {}, -182);
   StderrCapture log2;
-  EXPECT_EQ(create_container(job).code, -182);
-  EXPECT_EQ(log2.text(), "create command failed: -182\n");
+  EXPECT_EQ(create_container(job).kind, JobEnd::Kind::temporary_exit);  // no engine answered
+  EXPECT_EQ(log2.text(), "create command failed: -182\nthe container could not be created (error -182); the "
+                         "engine's output is above\nengine unreachable: container creation; trying again later\n");
 }
 
 TEST_F(CreateTest, AnImageUnderAProjectsNameGoesAtTheEndOnlyWhenQuaysideBuiltIt) {
@@ -134,7 +138,7 @@ TEST_F(CreateTest, AnImageUnderAProjectsNameGoesAtTheEndOnlyWhenQuaysideBuiltIt)
   for (const auto& c : cases) {
     FakeRunner engine(ENGINE_PODMAN);
     job.engine = &engine;
-    job.config.image_name = job.job_image = "projectimage:v2";
+    job.desc.config.image_name = job.desc.job_image = "projectimage:v2";
     engine.reply("image inspect", c.facts, 0, c.exit_status);
     StderrCapture quiet;
     remove_job_image(job);
@@ -145,8 +149,8 @@ TEST_F(CreateTest, AnImageUnderAProjectsNameGoesAtTheEndOnlyWhenQuaysideBuiltIt)
 }
 
 TEST_F(CreateTest, AProjectsImageRemovedBeforeTheCreateIsBuiltAgainOnce) {
-  job.standalone = true;  // no heartbeat to wait for
-  job.config.image_name = job.job_image = "projectimage:v2";
+  job.desc.standalone = true;  // no heartbeat to wait for
+  job.desc.config.image_name = job.desc.job_image = "projectimage:v2";
   write_file(dir / "Dockerfile", "FROM scratch\n");
   runner.reply("images", {"projectimage v2\n"});
   runner.reply("create", {"Error: projectimage:v2: image not known\n"});
@@ -154,7 +158,7 @@ TEST_F(CreateTest, AProjectsImageRemovedBeforeTheCreateIsBuiltAgainOnce) {
   runner.reply("images", {});  // once more when building, under the lock
   runner.reply("images", {});  // the build's look once it holds the lock
   StderrCapture log;
-  EXPECT_TRUE(create_container(job).ok());
+  EXPECT_FALSE(create_container(job).ends());
   std::vector<std::string> kinds;
   for (const auto& command : runner.commands) kinds.push_back(command.substr(0, command.find(' ')));
   EXPECT_EQ(kinds, (std::vector<std::string>{"images", "create", "images", "images", "images", "build", "create"}));

@@ -29,8 +29,7 @@ class ImageTest : public JobTest {
   }
   int build(std::string& log) {
     StderrCapture capture;
-    LockWait lock = LockWait::taken;
-    int result = build_image(job, lock).code;
+    int result = build_image(job).ends() ? -1 : 0;
     log = capture.text();
     return result;
   }
@@ -52,16 +51,16 @@ TEST_F(ImageTest, ImageExistsWhenListedWithItsTag) {
   for (const auto& c : cases) {
     runner.reply("images", c.reply);
     bool exists = !c.exists;
-    EXPECT_EQ(image_exists(job, exists).code, 0);
+    EXPECT_EQ(step_code(image_exists(job, exists)), 0);
     EXPECT_EQ(exists, c.exists) << (c.reply.empty() ? "" : c.reply.back());
   }
   runner.reply("images", {}, -107);
   bool exists = false;
-  EXPECT_EQ(image_exists(job, exists).code, -107);
+  EXPECT_EQ(step_code(image_exists(job, exists)), -107);
 }
 
 TEST_F(ImageTest, BuildCommandPerEngine) {
-  job.config.build_arg_words = {"--pull=never"};
+  job.desc.config.build_arg_words = {"--pull=never"};
   std::string log;
   ASSERT_EQ(build(log), 0);
   EXPECT_EQ(runner.commands.back(), "build \".\" -t corvo__proj__wu -f Dockerfile --pull=never");
@@ -71,13 +70,14 @@ TEST_F(ImageTest, BuildCommandPerEngine) {
 
   FakeRunner podman(ENGINE_PODMAN);
   job.engine = &podman;
-  job.recipe_file = "Recipe";
-  job.config.build_arg_words.clear();
+  job.desc.recipe_file = "Recipe";
+  job.desc.config.build_arg_words.clear();
   ASSERT_EQ(build(log), 0);
   EXPECT_EQ(podman.commands.back(), "build \".\" --retry 0 -t corvo__proj__wu -f Recipe");
 }
 
 TEST_F(ImageTest, BuildFailures) {
+  const std::string kNotBuilt = "the image could not be built; the engine's output is above\n";
   struct {
     const char* name;
     Lines output;
@@ -85,15 +85,17 @@ TEST_F(ImageTest, BuildFailures) {
     bool ping;
     std::string log;
   } cases[] = {
-      {"runner failed", {}, -102, true, "build command failed: -102\n"},
+      {"runner failed", {}, -102, true,
+       "build command failed: -102\n" + kNotBuilt + "engine unreachable: image build; trying again later\n"},
       {"engine error", {"STEP 1\n", "Error: no Dockerfile\n"}, 0, true,
-       "command output:\nSTEP 1\nError: no Dockerfile\nOutput from 'build' command:\n   STEP 1\n   Error: no Dockerfile\n"},
+       "command output:\nSTEP 1\nError: no Dockerfile\nOutput from 'build' command:\n   STEP 1\n   Error: no Dockerfile\n" +
+           kNotBuilt},
       {"disconnection while the network works", {"dial tcp: network is unreachable\n"}, 0, true,
        "command output:\ndial tcp: network is unreachable\n"
-       "build cmd output indicates disconnection\n... but test server is reachable; quitting\n"},
+       "build cmd output indicates disconnection\n... but test server is reachable; quitting\n" + kNotBuilt},
       {"engine failed without saying Error", {"STEP 2: RUN make\n", "make: *** [all] 2\n"}, 0, true,
        "command output:\nSTEP 2: RUN make\nmake: *** [all] 2\n"
-       "Output from 'build' command:\n   STEP 2: RUN make\n   make: *** [all] 2\n"},
+       "Output from 'build' command:\n   STEP 2: RUN make\n   make: *** [all] 2\n" + kNotBuilt},
   };
   for (const auto& c : cases) {
     runner.reply("build", c.output, c.result, 1);
@@ -113,7 +115,7 @@ TEST_F(ImageTest, ASuccessfulBuildIsNotJudgedByItsWords) {
 }
 
 TEST_F(ImageTest, LostConnectivityWaitsAndRetries) {
-  job.config.verbose = 2;
+  job.desc.config.verbose = 2;
   runner.reply("build", {"misbehaving\n"}, 0, 1);
   set_ping(false);
   // The fake clock's pauses stand for the waits; the ping answers again
@@ -144,7 +146,7 @@ TEST_F(ImageTest, LostConnectivityWaitsAndRetries) {
 }
 
 TEST_F(ImageTest, BuildWaitsForTheHeartbeatAndASuspendedNetwork) {
-  job.config.verbose = 2;
+  job.desc.config.verbose = 2;
   runtime.heartbeat = false;
   const CLIENT_STATUS suspended{.network_suspended = 1};
   struct HeartbeatClock : Clock {
@@ -170,7 +172,7 @@ TEST_F(ImageTest, BuildWaitsForTheHeartbeatAndASuspendedNetwork) {
 
   // A standalone job has no client to wait for.
   runtime.heartbeat = false;
-  job.standalone = true;
+  job.desc.standalone = true;
   this->clock.pauses.clear();
   ASSERT_EQ(build(log), 0);
   EXPECT_TRUE(this->clock.pauses.empty());
@@ -180,8 +182,7 @@ TEST_F(ImageTest, AQuitDuringTheBuildEndsTheProcess) {
   runtime.status.quit_asked = 1;
   StderrCapture log;
   try {
-    LockWait lock = LockWait::taken;
-    build_image(job, lock);
+    carry(job, build_image(job));
     FAIL();
   } catch (const JobEnded& end) {
     EXPECT_FALSE(end.finished);
@@ -199,11 +200,11 @@ TEST_F(ImageTest, TheImageIsLookedForAgainOnceTheLockIsHeld) {
   ASSERT_EQ(build(log), 0);
   EXPECT_EQ(runner.commands, (std::vector<std::string>{"images"}));
   EXPECT_EQ(log, "the image was built meanwhile\n");
-  EXPECT_FALSE(job.build_lock_held);
+  EXPECT_FALSE(job.build_lock.held);
 }
 
 TEST_F(ImageTest, AnImageBuiltUnderAProjectsNameIsLabelled) {
-  job.config.image_name = job.job_image = "projectimage:v2";
+  job.desc.config.image_name = job.desc.job_image = "projectimage:v2";
   std::string log;
   ASSERT_EQ(build(log), 0);
   EXPECT_EQ(runner.commands.back(), "build \".\" -t projectimage:v2 -f Dockerfile --label io.corvo.quayside=built");
@@ -214,13 +215,12 @@ TEST_F(ImageTest, ALockThatCantBeOpenedIsNoBuildFailure) {
   std::filesystem::create_symlink(dir / "elsewhere", dir / "locks" / "corvo_wsl_build.lock");
   ::setenv("QUAYSIDE_LOCK_DIR", (dir / "locks").c_str(), 1);
   StderrCapture capture;
-  LockWait lock = LockWait::taken;
-  EngineStep step = build_image(job, lock);
+  JobEnd end = build_image(job);
   ::unsetenv("QUAYSIDE_LOCK_DIR");
-  EXPECT_EQ(step.code, -1);
-  EXPECT_EQ(lock, LockWait::unopenable);
+  // The lock is the engine's side: the job goes on later.
+  EXPECT_EQ(end.kind, JobEnd::Kind::temporary_exit);
   EXPECT_TRUE(runner.commands.empty());
-  EXPECT_EQ(job.build_lock_error, (dir / "locks" / "corvo_wsl_build.lock").string() +
+  EXPECT_EQ(job.build_lock.error, (dir / "locks" / "corvo_wsl_build.lock").string() +
                                       ": is a symbolic link, never followed: Too many levels of symbolic links");
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
@@ -232,7 +232,7 @@ TEST_F(ImageTest, ALockThatCantBeOpenedIsNoBuildFailure) {
 TEST_F(ImageTest, AStoppedBuildsLastLayerIsRemovedOnceTheBuilderLetsItGo) {
   FakeRunner docker(ENGINE_DOCKER);
   job.engine = &docker;
-  job.dangling_before_build = {"aaaa"};
+  job.build.dangling_before = {"aaaa"};
   docker.reply("images", {"aaaa\n", "bbbb\n"});
   docker.reply("image rm", {"Error: conflict: unable to delete bbbb: image is being used by running container\n"});
   docker.reply("images", {"aaaa\n", "bbbb\n"});
@@ -253,7 +253,7 @@ TEST_F(ImageTest, AStoppedBuildsLastLayerIsRemovedOnceTheBuilderLetsItGo) {
     docker.reply("images", {"bbbb\n"});
     docker.reply("image rm", {"Error: conflict: image is being used by running container\n"});
   }
-  job.dangling_before_build.clear();
+  job.build.dangling_before.clear();
   remove_build_leftovers(job, true);
   EXPECT_EQ(clock.pauses.size(), 10u);
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "driver/engine_policy.h"
+#include "driver/mount_source.h"
 #include "driver/shell_words.h"
 #include "lib/file_util.h"
 #include "platform/files.h"

@@ -1,4 +1,5 @@
-#include "driver/job_lifecycle.h"
+#include "driver/start_phase.h"
+#include "driver/watch_phase.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 #include "driver/cleanup.h"
 #include "driver/client_control.h"
-#include "driver/engine_call.h"
+#include "driver/container_op.h"
 #include "driver/job_names.h"
 #include "driver/progress.h"
 #include "test_support.h"
@@ -50,7 +51,7 @@ TEST_F(StartContainerTest, InitialStateTable) {
     runner.commands.clear();
     runner.reply("ps", wslc_state(c.state));
     StderrCapture log;
-    start_container(job);
+    carry(job, start_container(job));
     EXPECT_EQ(runner.commands, c.commands) << c.state;
     EXPECT_EQ(log.text(), c.log) << c.state;
   }
@@ -74,24 +75,24 @@ TEST_F(StartContainerTest, AContainerFoundExitedIsFinishedUnlessItWasKilled) {
     runner.reply("ps", {std::string("{\"Names\":\"corvo__proj__res_1\",\"State\":\"exited\",\"Status\":\"") + c.status + "\"}\n"});
     StderrCapture log;
     try {
-      start_container(job);
+      carry(job, start_container(job));
       EXPECT_FALSE(c.finished) << c.status;
       EXPECT_EQ(runner.commands, (Lines{ps, ps, "start corvo__proj__res_1"})) << c.status;
     } catch (const JobEnded& end) {
       EXPECT_TRUE(c.finished) << c.status;
       EXPECT_TRUE(end.finished) << c.status;
-      EXPECT_EQ(end.code, job.container_exit_status) << c.status;
+      EXPECT_EQ(end.code, job.watch.exit_status) << c.status;
       EXPECT_EQ(runner.commands, concat({ps, ps}, kCleanup)) << c.status;
     }
   }
 }
 
 TEST_F(StartContainerTest, APausedContainerThatCantBeUnpausedIsKilledAndStarted) {
-  job.config.verbose = 0;
+  job.desc.config.verbose = 0;
   runner.reply("ps", wslc_state("paused"));
   runner.reply("unpause", {"Error: cannot unpause\n"});
   StderrCapture log;
-  start_container(job);
+  carry(job, start_container(job));
   EXPECT_EQ(runner.commands[1], "unpause corvo__proj__res_1");
   EXPECT_EQ(runner.commands[2], "kill corvo__proj__res_1");
   EXPECT_EQ(runner.commands[3], "start corvo__proj__res_1");
@@ -184,11 +185,11 @@ TEST_F(StartContainerTest, FailuresEndTheJob) {
   for (const auto& c : cases) {
     FakeRunner fresh;
     job.engine = &fresh;
-    job.config.verbose = 0;
+    job.desc.config.verbose = 0;
     c.script(fresh);
     StderrCapture log;
     try {
-      start_container(job);
+      carry(job, start_container(job));
       ADD_FAILURE() << c.name << ": did not end";
     } catch (const JobEnded& end) {
       EXPECT_EQ(end.finished, c.temporary_delay == 0) << c.name;
@@ -208,7 +209,7 @@ class MainLoopTest : public JobTest {
   JobEnded run_to_end() {
     StderrCapture log;
     try {
-      run_main_loop(job);
+      carry(job, watch_container_to_end(job));
     } catch (const JobEnded& end) {
       log_text = log.text();
       return end;
@@ -220,9 +221,9 @@ class MainLoopTest : public JobTest {
 };
 
 TEST_F(MainLoopTest, PollsEveryTenthTickAndFinishesWithTheExitStatus) {
-  job.config.verbose = 0;
-  job.init_data.ncpus = 2.0;
-  job.cpu_time = 100;
+  job.desc.config.verbose = 0;
+  job.desc.init_data.ncpus = 2.0;
+  job.cpu.cpu_time = 100;
   write_file("fraction_done", "0.25\n");
   runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
   runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
@@ -242,7 +243,7 @@ TEST_F(MainLoopTest, PollsEveryTenthTickAndFinishesWithTheExitStatus) {
 }
 
 TEST_F(MainLoopTest, TimeSpentPausedIsNotCredited) {
-  job.config.verbose = 0;
+  job.desc.config.verbose = 0;
   FakeRunner podman(ENGINE_PODMAN);
   job.engine = &podman;
   podman.reply("ps", {"corvo__proj__res_1|Up 1 second\n"});
@@ -261,7 +262,7 @@ TEST_F(MainLoopTest, TimeSpentPausedIsNotCredited) {
 }
 
 TEST_F(MainLoopTest, APollFailingForThirtySecondsKillsAndCleansUp) {
-  job.config.verbose = 0;
+  job.desc.config.verbose = 0;
   for (int i = 0; i < 16; ++i) runner.reply("ps", {}, -1);
   JobEnded end = run_to_end();
   EXPECT_TRUE(end.finished);
@@ -274,7 +275,7 @@ TEST_F(MainLoopTest, APollFailingForThirtySecondsKillsAndCleansUp) {
 }
 
 TEST_F(MainLoopTest, AnEngineBackWithinThirtySecondsIsRiddenOut) {
-  job.config.verbose = 0;
+  job.desc.config.verbose = 0;
   const std::string ps = "ps --all --filter \"name=corvo__proj__res_1\" --format json";
   for (int i = 0; i < 5; ++i) runner.reply("ps", {}, -107);
   runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
@@ -288,7 +289,7 @@ TEST_F(MainLoopTest, AnEngineBackWithinThirtySecondsIsRiddenOut) {
 }
 
 TEST_F(MainLoopTest, AnEngineGoneForGoodLeavesTheContainerForALaterRun) {
-  job.config.verbose = 0;
+  job.desc.config.verbose = 0;
   FakeRunner podman(ENGINE_PODMAN);
   for (int i = 0; i < 16; ++i) podman.reply("ps", {"Cannot connect to Podman. Is the service running?\n"}, 0, 125);
   job.engine = &podman;
@@ -304,7 +305,7 @@ TEST_F(MainLoopTest, AnEngineGoneForGoodLeavesTheContainerForALaterRun) {
 }
 
 TEST_F(MainLoopTest, SuspendPausesOnceAndResumeUnpausesWithoutReports) {
-  job.config.verbose = 0;
+  job.desc.config.verbose = 0;
   const CLIENT_STATUS running, suspended{.is_suspended = 1}, quitting{.quit_asked = 1};
   // Tick 0 runs, then ten suspended seconds, then resume, then quit.
   runtime.statuses = {running};
@@ -314,7 +315,7 @@ TEST_F(MainLoopTest, SuspendPausesOnceAndResumeUnpausesWithoutReports) {
   for (int i = 0; i < 2; ++i) runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
   StderrCapture log;
   try {
-    run_main_loop(job);
+    carry(job, watch_container_to_end(job));
   } catch (const JobEnded& end) {
     EXPECT_FALSE(end.finished);
     EXPECT_EQ(end.code, 0);
@@ -327,7 +328,7 @@ TEST_F(MainLoopTest, SuspendPausesOnceAndResumeUnpausesWithoutReports) {
 }
 
 TEST_F(MainLoopTest, ASuspendAfterTheContainerExitedFinishesTheJob) {
-  job.config.verbose = 0;
+  job.desc.config.verbose = 0;
   runtime.status.is_suspended = 1;
   runner.reply("pause", {"Error: container corvo__proj__res_1 is not running\n"}, 0, 125);
   runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (0) now\"}\n"});
@@ -339,7 +340,7 @@ TEST_F(MainLoopTest, ASuspendAfterTheContainerExitedFinishesTheJob) {
 }
 
 TEST_F(MainLoopTest, ASuspendWhileTheEngineStallsIsAppliedWhenItAnswers) {
-  job.config.verbose = 0;
+  job.desc.config.verbose = 0;
   runtime.status.is_suspended = 1;
   runner.reply("pause", {}, -102);
   runner.reply("ps", {"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up\"}\n"});
@@ -349,7 +350,7 @@ TEST_F(MainLoopTest, ASuspendWhileTheEngineStallsIsAppliedWhenItAnswers) {
   EXPECT_TRUE(end.finished);
   // The pause that failed, then the one that worked; none after it.
   EXPECT_EQ(std::count(runner.commands.begin(), runner.commands.end(), "pause corvo__proj__res_1"), 2);
-  EXPECT_FALSE(job.container_running);
+  EXPECT_FALSE(job.watch.running);
 }
 
 class ClientControlTest : public JobTest {};
@@ -371,11 +372,11 @@ TEST_F(ClientControlTest, RequestsInOrderOfPrecedence) {
   for (const auto& c : cases) {
     FakeRunner fresh;
     job.engine = &fresh;
-    job.config.verbose = 0;
+    job.desc.config.verbose = 0;
     runtime.status = c.status;
     StderrCapture log;
     try {
-      poll_client_msgs(job);
+      carry(job, answer_client(job));
       ADD_FAILURE() << c.name;
     } catch (const JobEnded& end) {
       EXPECT_FALSE(end.finished) << c.name;
@@ -387,19 +388,19 @@ TEST_F(ClientControlTest, RequestsInOrderOfPrecedence) {
 }
 
 TEST_F(ClientControlTest, SuspendLinesOnlyAtVerbosityTwo) {
-  job.config.verbose = 2;
-  job.container_running = false;
+  job.desc.config.verbose = 2;
+  job.watch.running = false;
   runtime.status.is_suspended = 1;
   {
     StderrCapture log;
-    EXPECT_EQ(poll_client_msgs(job), 0);
+    EXPECT_FALSE(answer_client(job).ends());
     EXPECT_EQ(log.text(), "client: suspended\n");
   }
-  job.config.verbose = 1;
+  job.desc.config.verbose = 1;
   runtime.status.is_suspended = 0;
-  job.container_running = true;
+  job.watch.running = true;
   StderrCapture log;
-  EXPECT_EQ(poll_client_msgs(job), 0);
+  EXPECT_FALSE(answer_client(job).ends());
   EXPECT_EQ(log.text(), "");
   EXPECT_TRUE(runner.commands.empty());
 }
@@ -421,7 +422,7 @@ TEST_F(ClientControlTest, FractionDoneFile) {
 }
 
 TEST_F(StartContainerTest, CleanUpBeforeTheEngineIsSetUpSendsNothing) {
-  job.engine_ready = false;
+  job.health.ready = false;
   StderrCapture log;
   cleanup_container(job);
   EXPECT_EQ(log.text(), "stderr from container:\nstderr end\n");

@@ -71,8 +71,17 @@ bool project_name_of(const std::string& project_dir, std::string& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
-void name_job(JOB& job) {
+void name_job(JobDescription& job) {
   job.job_image = job.config.image_name.empty() ? make_name(job.project_name, job.init_data.wu_name)
                                                 : job.config.image_name.substr(0, kImageNameLimit);
   job.job_container = make_name(job.project_name, job.init_data.result_name);
+}
+
+bool quayside_name(const std::string& name) {
+  if (name.rfind("corvo-", 0) == 0) {
+    return name.size() == 14 && name.find_first_not_of("0123456789abcdef", 6) == std::string::npos;
+  }
+  if (name.rfind("corvo__", 0) != 0) return false;
+  std::size_t second = name.find("__", 7);
+  return second != std::string::npos && second > 7 && second + 2 < name.size();
 }

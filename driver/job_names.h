@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/job.h"
+#include "driver/job_description.h"
 
 // "corvo__FIRST__SECOND", a valid image reference and container name for
 // every engine: each part lower-cased, every byte other than a-z, 0-9 and
@@ -17,7 +17,11 @@ std::string make_name(const std::string& first, const std::string& second);
 // Sets job_image and job_container for a job run by the client: the image
 // from image_name of job.toml when set, else from the project and the
 // work unit; the container from the project and the result.
-void name_job(JOB& job);
+void name_job(JobDescription& job);
+
+// Whether an engine name is one quayside gives its containers and images:
+// "corvo__PROJECT__NAME" or a standalone job's "corvo-" and 8 hex digits.
+bool quayside_name(const std::string& name);
 
 // The image and container name of a job run without a client in
 // directory (its absolute path): "corvo-" and eight hexadecimal digits of a

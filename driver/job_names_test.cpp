@@ -56,7 +56,7 @@ TEST(JobNames, LongAndSymbolOnlyNamesStayDistinct) {
 }
 
 TEST(JobNames, NameJob) {
-  JOB job;
+  JobDescription job;
   job.project_name = "Proj";
   std::strcpy(job.init_data.wu_name, "WU");
   std::strcpy(job.init_data.result_name, "WU_0");

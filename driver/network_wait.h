@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/job.h"
+#include "driver/job_runtime.h"
+#include "lib/clock.h"
 
 // The well-known host whose answer tells a lost network from a failed
 // build.
@@ -26,12 +27,14 @@ struct NetworkProbe {
 // The system's ping, sending one echo request to host.
 NetworkProbe system_ping(const std::string& host);
 
+enum class Reach { reachable, unreachable, asked_to_end };
+
 // Whether one echo request to the reference host is answered, by probe
 // (the system's ping unless a test gives another) within
-// kNetworkTestDeadline on the job's clock; past it, false. A request of
-// the client that ends the job ends the probe at once and is carried out
-// (check_exit_request: it does not return).
-bool test_server_reachable(JOB& job, const NetworkProbe& probe = system_ping(kReferenceHost));
+// kNetworkTestDeadline on clock; past it, unreachable. A request of the
+// client that ends the job ends the probe at once: asked_to_end.
+Reach test_server_reachable(JobRuntime& runtime, Clock& clock,
+                            const NetworkProbe& probe = system_ping(kReferenceHost));
 
 // Tells the client the job needs the network, then waits ten seconds.
-void wait_for_network(JOB& job);
+void wait_for_network(JobRuntime& runtime, Clock& clock);

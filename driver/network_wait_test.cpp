@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "driver/network_wait.h"
+#include "driver/client_requests.h"
 #include "test_support.h"
 
 namespace {
@@ -35,8 +36,9 @@ TEST_F(NetworkWaitTest, AQuitDuringAHungPingIsAnsweredAtOnce) {
   runtime.status.quit_asked = 1;
   auto start = std::chrono::steady_clock::now();
   StderrCapture log;
+  EXPECT_EQ(test_server_reachable(runtime, clock, hung_probe()), Reach::asked_to_end);
   try {
-    test_server_reachable(job, hung_probe());
+    carry(job, requested_end(runtime));
     ADD_FAILURE() << "the quit was not carried out";
   } catch (const JobEnded& end) {
     EXPECT_FALSE(end.finished);
@@ -53,7 +55,7 @@ TEST_F(NetworkWaitTest, AHungPingIsGivenUpAtItsDeadline) {
   job.clock = &stepping;
   auto start = std::chrono::steady_clock::now();
   StderrCapture log;
-  EXPECT_FALSE(test_server_reachable(job, hung_probe()));
+  EXPECT_EQ(test_server_reachable(runtime, stepping, hung_probe()), Reach::unreachable);
   EXPECT_LT(seconds_since(start), 15.0);
   std::string text = log.text();
   EXPECT_NE(text.find("gave no answer within 20 seconds; taken as unreachable"), std::string::npos) << text;
@@ -61,7 +63,7 @@ TEST_F(NetworkWaitTest, AHungPingIsGivenUpAtItsDeadline) {
 
 TEST_F(NetworkWaitTest, AProbeThatCantStartSaysSo) {
   StderrCapture log;
-  EXPECT_FALSE(test_server_reachable(job, {"", {"ping", "-c", "1", "www.google.com"}}));
+  EXPECT_EQ(test_server_reachable(runtime, clock, {"", {"ping", "-c", "1", "www.google.com"}}), Reach::unreachable);
   std::string text = log.text();
   EXPECT_NE(text.find("network test: can't start ping: error "), std::string::npos) << text;
 }

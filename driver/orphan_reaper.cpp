@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "driver/build_lock.h"
-#include "driver/engine_call.h"
+#include "driver/job.h"
+#include "driver/job_names.h"
 #include "driver/image.h"
 #include "platform/build_mutex.h"
 #include "platform/files.h"
@@ -77,13 +78,6 @@ std::string slot_of(const nlohmann::json& entry) {
 
 }  // namespace
 
-bool quayside_name(const std::string& name) {
-  if (name.rfind("corvo-", 0) == 0) return name.size() == 14 && hex_digits(name.substr(6));
-  if (name.rfind("corvo__", 0) != 0) return false;
-  std::size_t second = name.find("__", 7);
-  return second != std::string::npos && second > 7 && second + 2 < name.size();
-}
-
 std::vector<Orphan> read_orphans(const std::string& reply, const std::function<bool(const std::string&)>& gone) {
   nlohmann::json entries = nlohmann::json::parse(reply, nullptr, false);
   std::vector<Orphan> orphans;
@@ -106,35 +100,33 @@ void reap_orphans(JOB& job) {
   const EngineDialect& dialect = job.engine->dialect();
   EngineCommand list;
   if (!dialect.named_containers_query(list)) return;
-  if (!try_build_lock(job, kLockWait)) return;
+  if (!try_build_lock(job.build_lock, kLockWait)) return;
   if (!platform::MachineMutex::take_turn(kTurnName, kReapEvery)) {
-    release_build_lock(job);
+    release_build_lock(job.build_lock);
     return;
   }
   double start = job.clock->steady();
   bool show = job.verbose() >= 2;
-  EngineReply listed = call_engine(job, list, show);
-  std::vector<std::string> ids;
   // Judged by the exit status alone: a description holds "Error" keys.
-  if (listed.result == 0 && listed.exit_status == 0) {
+  EngineReply listed = job.engine->call(list, show, ReplyJudging::exit_status);
+  std::vector<std::string> ids;
+  if (listed.ok()) {
     for (const auto& container : dialect.read_named_containers(listed.lines)) {
       if (quayside_name(container.name)) ids.push_back(container.id);
     }
   }
   std::vector<Orphan> orphans;
   if (!ids.empty()) {
-    EngineReply described = call_engine(job, dialect.container_inspect(ids), show);
+    EngineReply described = job.engine->call(dialect.container_inspect(ids), show, ReplyJudging::exit_status);
     std::string text;
     for (const auto& line : described.lines) text += line;
-    if (described.result == 0 && described.exit_status == 0) orphans = read_orphans(text, platform::path_surely_gone);
+    if (described.ok()) orphans = read_orphans(text, platform::path_surely_gone);
   }
   int removed = 0;
   for (const auto& orphan : orphans) {
     // One at least, so that a slow engine still sees its orphans go.
     if (removed > 0 && job.clock->steady() - start >= kBudget) break;
-    std::vector<std::string> lines;
-    int status = 0;
-    if (job.engine->run_engine_command(dialect.orphan_rm(orphan.id), lines, show, status) != 0 || status != 0) continue;
+    if (!job.engine->call(dialect.orphan_rm(orphan.id), show, ReplyJudging::exit_status).ok()) continue;
     std::fprintf(stderr, "removed the orphan container %s: its slot %s is gone\n", orphan.name.c_str(),
                  orphan.slot.c_str());
     ++removed;
@@ -143,7 +135,7 @@ void reap_orphans(JOB& job) {
     if (orphan.image.empty()) continue;
     bool ours = image_built_by_quayside(job, orphan.image);
     if (!ours) continue;
-    if (job.engine->run_engine_command(dialect.image_rm_id(orphan.image), lines, show, status) == 0 && status == 0) {
+    if (job.engine->call(dialect.image_rm_id(orphan.image), show, ReplyJudging::exit_status).ok()) {
       std::fprintf(stderr, "removed the orphan's image %s\n", orphan.image.substr(0, 12).c_str());
     }
   }
@@ -151,5 +143,5 @@ void reap_orphans(JOB& job) {
     std::fprintf(stderr, "orphans: %d of %zu removed in %.1f s\n", removed, orphans.size(),
                  job.clock->steady() - start);
   }
-  release_build_lock(job);
+  release_build_lock(job.build_lock);
 }

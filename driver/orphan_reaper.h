@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/job.h"
+struct JOB;
 
 // A container to remove: its ID, name, image ID and slot directory.
 struct Orphan {
@@ -17,10 +17,6 @@ struct Orphan {
   std::string image;
   std::string slot;
 };
-
-// Whether an engine name is one quayside gives its containers and images:
-// "corvo__PROJECT__NAME" or a standalone job's "corvo-" and 8 hex digits.
-bool quayside_name(const std::string& name);
 
 // Reads a "container inspect" reply (a JSON array): the containers named by
 // quayside's scheme whose slot directory, the source of the first bind

@@ -2,6 +2,7 @@
 // whose own slot (the first bind mount quayside gave them) is gone, reading
 // the engine's description whole, whatever bytes the slot's path holds.
 #include "driver/orphan_reaper.h"
+#include "driver/job_names.h"
 
 #include <gtest/gtest.h>
 

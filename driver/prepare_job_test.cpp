@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/engine_policy.h"
-#include "driver/job_lifecycle.h"
+#include "driver/prepare_phase.h"
 #include "driver/job_names.h"
 #include "platform/files.h"
 #include "lib/text_util.h"
@@ -19,7 +19,7 @@ class PrepareJobTest : public JobTest {
   // Runs prepare_job; an end of the job comes back, else {false, kPrepared}.
   JobEnded prepare() {
     try {
-      prepare_job(job);
+      carry(job, prepare_job(job));
     } catch (const JobEnded& end) {
       return end;
     }
@@ -37,12 +37,12 @@ TEST_F(PrepareJobTest, WithAClientTheNamesAndCpuTimeComeFromItsInitData) {
   runtime.init_data.ncpus = 2;
   StderrCapture log;
   EXPECT_EQ(prepare().code, kPrepared);
-  EXPECT_FALSE(job.standalone);
-  EXPECT_EQ(job.project_name, "sim.example.org");
-  EXPECT_EQ(job.job_image, "corvo__sim.example.org__wu_7");
-  EXPECT_EQ(job.job_container, "corvo__sim.example.org__wu_7_0");
-  EXPECT_EQ(job.cpu_time, 12.5);
-  EXPECT_EQ(job.init_data.ncpus, 2);
+  EXPECT_FALSE(job.desc.standalone);
+  EXPECT_EQ(job.desc.project_name, "sim.example.org");
+  EXPECT_EQ(job.desc.job_image, "corvo__sim.example.org__wu_7");
+  EXPECT_EQ(job.desc.job_container, "corvo__sim.example.org__wu_7_0");
+  EXPECT_EQ(job.cpu.cpu_time, 12.5);
+  EXPECT_EQ(job.desc.init_data.ncpus, 2);
   EXPECT_EQ(runtime.sporadic_dir, "");
 }
 
@@ -63,12 +63,12 @@ TEST_F(PrepareJobTest, TheProjectIsNamedByTheLastPartOfItsDirectory) {
   };
   for (const auto& c : cases) {
     copy_bounded(runtime.init_data.project_dir, c.project_dir, sizeof runtime.init_data.project_dir);
-    job.project_name.clear();
+    job.desc.project_name.clear();
     StderrCapture log;
     JobEnded end = prepare();
     if (c.name != nullptr) {
       EXPECT_EQ(end.code, kPrepared) << c.project_dir;
-      EXPECT_EQ(job.project_name, c.name) << c.project_dir;
+      EXPECT_EQ(job.desc.project_name, c.name) << c.project_dir;
     } else {
       EXPECT_TRUE(end.finished) << c.project_dir;
       EXPECT_EQ(end.code, 1) << c.project_dir;
@@ -84,17 +84,17 @@ TEST_F(PrepareJobTest, AloneItRunsOnOneCpuUnderFixedNames) {
   runtime.init_data.ncpus = 4;
   runtime.init_data.wu_cpu_time = 9;
   write_file("Dockerfile", "FROM scratch\n");
-  job.sporadic = true;
+  job.desc.sporadic = true;
   StderrCapture log;
   EXPECT_EQ(prepare().code, kPrepared);
-  EXPECT_TRUE(job.standalone);
-  EXPECT_EQ(job.job_image, standalone_name(platform::current_directory()));
-  EXPECT_EQ(job.job_container, job.job_image);
-  EXPECT_EQ(job.job_image.rfind("corvo-", 0), 0u);
-  EXPECT_EQ(job.project_name, "project");
-  EXPECT_EQ(job.init_data.ncpus, 1);
-  EXPECT_EQ(job.init_data.wu_cpu_time, 0);
-  EXPECT_EQ(job.cpu_time, 0);
+  EXPECT_TRUE(job.desc.standalone);
+  EXPECT_EQ(job.desc.job_image, standalone_name(platform::current_directory()));
+  EXPECT_EQ(job.desc.job_container, job.desc.job_image);
+  EXPECT_EQ(job.desc.job_image.rfind("corvo-", 0), 0u);
+  EXPECT_EQ(job.desc.project_name, "project");
+  EXPECT_EQ(job.desc.init_data.ncpus, 1);
+  EXPECT_EQ(job.desc.init_data.wu_cpu_time, 0);
+  EXPECT_EQ(job.cpu.cpu_time, 0);
   EXPECT_EQ(runtime.sporadic_dir, ".");
 }
 
@@ -128,9 +128,9 @@ TEST_F(PrepareJobTest, WhatEndsTheJobBeforeTheEngine) {
     if (c.recipe) write_file("Dockerfile", "FROM scratch\n");
     runtime.is_standalone = c.standalone;
     runtime.sporadic_result = c.sporadic_result;
-    job.sporadic = c.sporadic_result != 0;
-    job.config = JOB_CONFIG();
-    job.config.verbose = 0;
+    job.desc.sporadic = c.sporadic_result != 0;
+    job.desc.config = JOB_CONFIG();
+    job.desc.config.verbose = 0;
     StderrCapture log;
     JobEnded end = prepare();
     EXPECT_EQ(end.finished, c.end.finished) << c.name;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/container_stats.h"
+#include "driver/job.h"
 #include "lib/text_util.h"
 #include "platform/files.h"
 
@@ -16,23 +17,30 @@ constexpr const char* kCountBeyondReason =
 
 // The most CPU time the job's CPUs can run in the stretch just reported,
 // with room for the engine's count and this clock not to agree exactly.
-double most_cpu_seconds(const JOB& job) {
-  double cpus = job.init_data.ncpus > 0 ? job.init_data.ncpus : 1;
-  return cpus * (job.running_seconds * 1.05 + 2);
+double most_cpu_seconds(const CpuAccount& account, double ncpus) {
+  double cpus = ncpus > 0 ? ncpus : 1;
+  return cpus * (account.running_seconds * 1.05 + 2);
 }
 
 }  // namespace
 
+void begin_cpu_count(CpuAccount& account, const ContainerCounters& counters, bool started_here) {
+  if (counters.place.version == 0) return;
+  account.last_cpu_seconds = started_here ? 0 : counters.reading.cpu_seconds;
+}
+
 void report_progress(JOB& job) {
+  CpuAccount& account = job.cpu;
+  double ncpus = job.desc.init_data.ncpus;
   CONTAINER_STATS stats;
   int result = get_container_stats(job, stats);
   if (result == kContainerGone) {
     // Nothing ran since the container exited: nothing to credit.
     stats.cpus = 0;
-    stats.wss = job.last_wss;
+    stats.wss = account.last_wss;
   } else if (result != 0) {
     // Without figures the job is taken to use all its CPUs and 100 MB.
-    stats.cpus = job.init_data.ncpus;
+    stats.cpus = ncpus;
     stats.wss = 1e8;
   }
   // The CPU share is credited for the time the container really ran since
@@ -40,34 +48,34 @@ void report_progress(JOB& job) {
   // the container's CPU time itself, what its count grew by.
   // A rate seen at both ends of the stretch counts half each: a job that
   // stopped or started working during it is credited half of it.
-  double rate = job.last_cpus >= 0 && result == 0 ? (job.last_cpus + stats.cpus) / 2 : stats.cpus;
-  double credit = rate * job.running_seconds;
-  job.last_cpus = result == 0 ? stats.cpus : -1;
+  double rate = account.last_cpus >= 0 && result == 0 ? (account.last_cpus + stats.cpus) / 2 : stats.cpus;
+  double credit = rate * account.running_seconds;
+  account.last_cpus = result == 0 ? stats.cpus : -1;
   if (result == 0 && stats.cpu_seconds >= 0) {
-    if (job.last_cpu_seconds >= 0) {
+    if (account.last_cpu_seconds >= 0) {
       // A count that went back belongs to a container started afresh.
-      double grown = stats.cpu_seconds >= job.last_cpu_seconds ? stats.cpu_seconds - job.last_cpu_seconds
+      double grown = stats.cpu_seconds >= account.last_cpu_seconds ? stats.cpu_seconds - account.last_cpu_seconds
                                                                : stats.cpu_seconds;
       // No more than the job's CPUs could run in the time: a count beyond
       // it (a broken or hostile engine's) is no count, and the stretch is
       // credited by the rate as without one.
-      if (grown <= most_cpu_seconds(job)) {
+      if (grown <= most_cpu_seconds(account, ncpus)) {
         credit = grown;
-      } else if (job.said_once.insert(kCountBeyondReason).second) {
+      } else if (account.said_once.insert(kCountBeyondReason).second) {
         std::fprintf(stderr, "%s (it grew by %g s in %.1f s with %g CPUs)\n", kCountBeyondReason, grown,
-                     job.running_seconds, job.init_data.ncpus);
+                     account.running_seconds, ncpus);
       }
     }
-    job.last_cpu_seconds = stats.cpu_seconds;
+    account.last_cpu_seconds = stats.cpu_seconds;
   } else {
     // This stretch was credited by rate: a later count must not cover it again.
-    job.last_cpu_seconds = -1;
+    account.last_cpu_seconds = -1;
   }
-  job.cpu_time += credit;
-  job.running_seconds = 0;
-  job.last_wss = stats.wss;
-  if (job.verbose() == 2) std::fprintf(stderr, "reporting CPU %f WSS %f\n", job.cpu_time, stats.wss);
-  job.runtime->send_progress_ext(job.cpu_time, read_fraction_done(), stats.wss);
+  account.cpu_time += credit;
+  account.running_seconds = 0;
+  account.last_wss = stats.wss;
+  if (job.verbose() == 2) std::fprintf(stderr, "reporting CPU %f WSS %f\n", account.cpu_time, stats.wss);
+  job.runtime->send_progress_ext(account.cpu_time, read_fraction_done(), stats.wss);
 }
 
 double read_fraction_done() {

@@ -3,9 +3,28 @@
 // Main thread only.
 #pragma once
 
-#include "driver/job.h"
+#include <set>
+#include <string>
 
-// Adds the container's CPU use over job.running_seconds (the time it ran
+struct JOB;
+struct ContainerCounters;
+
+// The job's CPU time as credited, and what the next credit is reckoned from.
+struct CpuAccount {
+  double cpu_time = 0;
+  double running_seconds = 0;    // the container's unpaused time since the last report
+  double last_wss = 0;           // the memory in use at the last report
+  double last_cpus = -1;         // the CPU rate seen at the last report, if one was
+  double last_cpu_seconds = -1;  // the count of the container's CPU time then, where one is kept
+  std::set<std::string> said_once;  // messages about the figures, printed once only
+};
+
+// Where the count of the container's CPU time begins once its counters are
+// found: at 0 when this run started the container, else at the count now
+// (what ran before was the last run's to report).
+void begin_cpu_count(CpuAccount& account, const ContainerCounters& counters, bool started_here);
+
+// Adds the container's CPU use over the account's running_seconds (the time it ran
 // since the last report) to the job's CPU time, and sends CPU time,
 // fraction done and working set to the client. Without figures the job is
 // taken to use all its CPUs and 100 MB; a container that has gone is

@@ -11,8 +11,8 @@ class ProgressTest : public JobTest {};
 TEST_F(ProgressTest, CreditForTheTimeTheContainerRan) {
   FakeRunner podman(ENGINE_PODMAN);
   job.engine = &podman;
-  job.init_data.ncpus = 2.0;
-  job.config.verbose = 0;
+  job.desc.init_data.ncpus = 2.0;
+  job.desc.config.verbose = 0;
   struct {
     const char* name;
     Lines reply;
@@ -38,12 +38,12 @@ TEST_F(ProgressTest, CreditForTheTimeTheContainerRan) {
   };
   for (const auto& c : cases) {
     podman.reply("stats", c.reply);
-    job.running_seconds = c.running_seconds;
-    double before = job.cpu_time;
+    job.cpu.running_seconds = c.running_seconds;
+    double before = job.cpu.cpu_time;
     StderrCapture quiet;
     report_progress(job);
-    EXPECT_NEAR(job.cpu_time - before, c.credit, 1e-9) << c.name;
-    EXPECT_EQ(job.running_seconds, 0) << c.name;
+    EXPECT_NEAR(job.cpu.cpu_time - before, c.credit, 1e-9) << c.name;
+    EXPECT_EQ(job.cpu.running_seconds, 0) << c.name;
     EXPECT_EQ(runtime.progress.back().wss, c.wss) << c.name;
   }
 }
@@ -51,7 +51,7 @@ TEST_F(ProgressTest, CreditForTheTimeTheContainerRan) {
 TEST_F(ProgressTest, DockerCountsCpuTimeOutsideItsReplies) {
   FakeRunner docker(ENGINE_DOCKER);
   job.engine = &docker;
-  job.init_data.ncpus = 2.0;
+  job.desc.init_data.ncpus = 2.0;
   struct {
     const char* name;
     double counter;
@@ -69,11 +69,11 @@ TEST_F(ProgressTest, DockerCountsCpuTimeOutsideItsReplies) {
   for (const auto& c : cases) {
     docker.reply("stats", {c.reply});
     docker.cpu_counter = c.counter;
-    job.running_seconds = c.running_seconds;
-    double before = job.cpu_time;
+    job.cpu.running_seconds = c.running_seconds;
+    double before = job.cpu.cpu_time;
     StderrCapture quiet;
     report_progress(job);
-    EXPECT_NEAR(job.cpu_time - before, c.credit, 1e-9) << c.name;
+    EXPECT_NEAR(job.cpu.cpu_time - before, c.credit, 1e-9) << c.name;
   }
 }
 
@@ -83,7 +83,7 @@ TEST_F(ProgressTest, DockerCountsCpuTimeOutsideItsReplies) {
 TEST_F(ProgressTest, ACountBeyondWhatTheCpusCanRunIsNotCredited) {
   FakeRunner docker(ENGINE_DOCKER);
   job.engine = &docker;
-  job.init_data.ncpus = 2.0;
+  job.desc.init_data.ncpus = 2.0;
   struct {
     const char* name;
     double counter;
@@ -102,14 +102,14 @@ TEST_F(ProgressTest, ACountBeyondWhatTheCpusCanRunIsNotCredited) {
   for (const auto& c : cases) {
     docker.reply("stats", {"100.00% 1MiB / 1GiB\n"});
     docker.cpu_counter = c.counter;
-    job.running_seconds = c.running_seconds;
-    double before = job.cpu_time;
+    job.cpu.running_seconds = c.running_seconds;
+    double before = job.cpu.cpu_time;
     report_progress(job);
-    EXPECT_NEAR(job.cpu_time - before, c.credit, 1e-9) << c.name;
+    EXPECT_NEAR(job.cpu.cpu_time - before, c.credit, 1e-9) << c.name;
   }
   std::string text = log.text();
   std::size_t said = text.find("that growth is not credited");
   ASSERT_NE(said, std::string::npos) << text;
   EXPECT_EQ(text.find("that growth is not credited", said + 1), std::string::npos) << "said more than once:\n" << text;
-  EXPECT_LT(job.cpu_time, 1000) << "credited " << job.cpu_time;
+  EXPECT_LT(job.cpu.cpu_time, 1000) << "credited " << job.cpu.cpu_time;
 }

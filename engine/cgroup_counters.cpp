@@ -63,7 +63,7 @@ bool find_cgroup(const std::vector<std::string>& proc_cgroup, const std::string&
   struct Group {
     std::string dir, path;
   };
-  Group unified, cpu, memory, freezer;
+  Group unified, cpu, memory;
   for (std::string line : proc_cgroup) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     // HIERARCHY:CONTROLLERS:PATH; the path may hold ':'.
@@ -77,16 +77,13 @@ bool find_cgroup(const std::vector<std::string>& proc_cgroup, const std::string&
     Group group{kCgroupRoot + "/" + controllers + path, path};
     if (holds_controller(controllers, "cpuacct")) cpu = group;
     if (holds_controller(controllers, "memory")) memory = group;
-    if (holds_controller(controllers, "freezer")) freezer = group;
   }
   std::vector<Group> groups;
   if (!cpu.dir.empty() && !memory.dir.empty()) {
     place.version = 1;
     place.cpu_dir = cpu.dir;
     place.memory_dir = memory.dir;
-    place.freezer_dir = freezer.dir;
     groups = {cpu, memory};
-    if (!freezer.dir.empty()) groups.push_back(freezer);
   } else if (!unified.dir.empty()) {
     place.version = 2;
     place.cpu_dir = unified.dir;
@@ -115,25 +112,21 @@ std::vector<std::string> counter_files(const CgroupPlace& place) {
     const std::string& d = place.cpu_dir;
     return {d + "/cpu.stat", d + "/memory.current", d + "/memory.stat", d + "/cgroup.events"};
   }
-  std::vector<std::string> files{place.cpu_dir + "/cpuacct.usage", place.memory_dir + "/memory.usage_in_bytes",
-                                 place.memory_dir + "/memory.stat", place.cpu_dir + "/cgroup.procs"};
-  if (!place.freezer_dir.empty()) files.push_back(place.freezer_dir + "/freezer.state");
-  return files;
+  return {place.cpu_dir + "/cpuacct.usage", place.memory_dir + "/memory.usage_in_bytes", place.memory_dir + "/memory.stat",
+          place.cpu_dir + "/cgroup.procs"};
 }
 
 bool read_counters(const CgroupPlace& place, const std::vector<FileLines>& files, CgroupReading& reading) {
   if (place.version == 0 || files.size() != counter_files(place).size()) return false;
   double cpu = 0, usage = 0, inactive = 0;
   if (place.version == 2) {
-    double populated = 0, frozen = 0;
+    double populated = 0;
     if (!keyed_number(files[0], "usage_usec", cpu) || !first_number(files[1], usage) ||
         !keyed_number(files[2], "inactive_file", inactive) || !keyed_number(files[3], "populated", populated)) {
       return false;
     }
-    keyed_number(files[3], "frozen", frozen);  // kernels before 5.2 have no freezer here
     reading.cpu_seconds = cpu / 1e6;
     reading.populated = populated != 0;
-    reading.frozen = frozen != 0;
   } else {
     if (!first_number(files[0], cpu) || !first_number(files[1], usage) || !files[3].found) return false;
     // The group's own count, with its children's, where the kernel gives it.
@@ -142,7 +135,6 @@ bool read_counters(const CgroupPlace& place, const std::vector<FileLines>& files
     }
     reading.cpu_seconds = cpu / 1e9;
     reading.populated = !files[3].lines.empty();
-    reading.frozen = files.size() > 4 && files[4].found && !files[4].lines.empty() && files[4].lines[0] != "THAWED";
   }
   reading.working_set = std::max(0.0, usage - inactive);
   return true;

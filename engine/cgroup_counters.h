@@ -20,7 +20,6 @@ struct CgroupPlace {
   int version = 0;          // 0: not found
   std::string cpu_dir;      // v2: the group's directory; v1: its cpuacct directory
   std::string memory_dir;   // v1 only
-  std::string freezer_dir;  // v1 only; empty when the freezer is not mounted
 };
 
 // The place of the group of the process whose /proc/PID/cgroup lines are
@@ -38,7 +37,6 @@ struct CgroupReading {
   double cpu_seconds = 0;  // CPU time of everything in the group so far
   double working_set = 0;  // memory in use less the inactive file cache, in bytes, as the engines count it
   bool populated = false;  // a process is still in the group
-  bool frozen = false;     // the group is paused
 };
 
 // Reads the files of counter_files. False when a counter can't be read (the

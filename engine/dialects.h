@@ -1,5 +1,6 @@
-// The dialects of the engines, each in a file of its own, and what they
-// share. Only engine_dialect() (engine_dialect.h) hands them out.
+// The dialects of the engines and what they share: Docker's and Podman's,
+// which read the same text replies, in one file, the WSL containers tool's
+// in another. Only engine_dialect() (engine_dialect.h) hands them out.
 #pragma once
 
 #include <string>

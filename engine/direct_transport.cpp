@@ -46,10 +46,7 @@ int DirectTransport::run(const char* name, const EngineCommand& command, const R
     given_up = too_long ? RC_READ_FAILED : reply_limit_reached(limits, start, last_byte, clock_.steady());
     return given_up != 0;
   };
-  if (path.empty()) {
-    std::fprintf(stderr, "command failed: %s is not in the absolute directories of PATH\n", name);
-    return -1;
-  }
+  if (path.empty()) return program_not_found(name);
   // A start that fails is tried again a few times within about 1.5 s: the
   // system may lack a resource for a moment.
   constexpr int kStartAttempts = 4;

@@ -15,7 +15,7 @@ class DirectTransport final : public EngineTransport {
   // Starts the program found on PATH (never in the current directory) with
   // the command's words, its standard error joined to its output; the
   // slot's part of a word is the slot's full path. A program not found
-  // gives -1; one that can't be started is tried four times within about
+  // gives RC_PROGRAM_NOT_FOUND, as on the shell path; one that can't be started is tried four times within about
   // 1.5 s, each failure logged with the system's error, then gives
   // RC_CONNECT_FAILED. The deadline, the silence limit and a request end
   // the program with all it started: RC_TIMED_OUT or

@@ -45,9 +45,13 @@ struct DOCKER_CONN final : EngineRunner {
   // show the command is printed first, and after it the output ("command
   // output:"). Output past kReplyByteLimit gives the command up
   // (RC_READ_FAILED, the engine's fault): no query's answer is that long.
-  using EngineRunner::run_engine_command;
   int run_engine_command(const EngineCommand& command, std::vector<std::string>& lines, bool show,
                          int& exit_status) override;
+  // The same, for callers that judge the engine by its output alone.
+  int run_engine_command(const EngineCommand& command, std::vector<std::string>& lines, bool show) {
+    int exit_status = 0;
+    return run_engine_command(command, lines, show, exit_status);
+  }
 
   // The same, handing the output to sink piece by piece as it arrives,
   // without keeping it; the output is not echoed.

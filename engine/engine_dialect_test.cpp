@@ -46,14 +46,55 @@ TEST(EngineReply, EachEnginesRepliesAreJudgedByItsOwnTexts) {
       {"a failed read", ENGINE_WSLC, RC_READ_FAILED, -1, {}, true, Outcome::unreachable},
       {"a request of the client", ENGINE_PODMAN, RC_RESULT_ABORTED_BY_USER, -1, {}, true, Outcome::given_up},
       {"the program could not run", ENGINE_WSLC, -1, -1, {}, true, Outcome::failed},
+      {"the program not found, on the shell path", ENGINE_PODMAN, RC_PROGRAM_NOT_FOUND, -1, {}, true,
+       Outcome::failed},
+      {"the program not found, on the direct path", ENGINE_WSLC, RC_PROGRAM_NOT_FOUND, -1, {}, true,
+       Outcome::failed},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(judge_reply(engine_dialect(c.engine), c.result, c.exit_status, c.lines, c.error_line_refuses),
-              c.outcome)
-        << c.name;
+    EngineReply reply = judged_reply(engine_dialect(c.engine), c.result, c.exit_status, c.lines,
+                                     c.error_line_refuses ? ReplyJudging::every_line : ReplyJudging::exit_status);
+    EXPECT_EQ(reply.outcome, c.outcome) << c.name;
+    // Only a reply that went through has no reason.
+    EXPECT_EQ(reply.reason.empty(), c.outcome == Outcome::ok) << c.name;
   }
   for (int result : {int{RC_CONNECT_FAILED}, int{RC_TIMED_OUT}, int{RC_READ_FAILED}}) EXPECT_TRUE(channel_lost(result)) << result;
-  for (int result : {0, -1, int{RC_RESULT_ABORTED_BY_USER}}) EXPECT_FALSE(channel_lost(result)) << result;
+  for (int result : {0, -1, int{RC_RESULT_ABORTED_BY_USER}, int{RC_PROGRAM_NOT_FOUND}}) {
+    EXPECT_FALSE(channel_lost(result)) << result;
+  }
+}
+
+TEST(EngineReply, TheReasonIsOneLineOfTheEnginesOrWhatFailed) {
+  std::string long_line = "Error: " + std::string(400, 'x') + "\n";
+  struct {
+    const char* name;
+    int result;
+    int exit_status;
+    Lines lines;
+    std::string reason;
+  } cases[] = {
+      {"the last line naming an error", 0, 125,
+       {"Error: first\n", "Error: no such image\n", "trying again\n", "\n"}, "Error: no such image"},
+      {"ERROR in capitals names an error too", 0, 1, {"Error: first\n", "ERROR: failed to solve\n", " \n"},
+       "ERROR: failed to solve"},
+      {"no error named: the last line with text", 0, 2, {"one\n", "two\r\n", " \t\n"}, "two"},
+      {"leading blanks dropped, control bytes shown", 0, 1, {"   bad\x1b[31m\x7f\n"}, "bad\\x1B[31m\\x7F"},
+      {"a tab is a control byte too", 0, 1, {"\tbad\n"}, "\\x09bad"},
+      {"bounded", 0, 1, {long_line}, long_line.substr(0, 300) + "..."},
+      {"no text: the exit status", 0, 125, {" \n", "\r\n"}, "the engine exited with status 125"},
+      {"no output: the exit status", 0, 3, {}, "the engine exited with status 3"},
+      {"the runner's result", RC_PROGRAM_NOT_FOUND, -1, {}, "the engine command failed: program not found"},
+      {"the runner's result, an unknown code", -1, -1, {}, "the engine command failed: Error -1"},
+      {"the engine's words first", RC_READ_FAILED, -1, {"Error: cut off\n"}, "Error: cut off"},
+  };
+  for (const auto& c : cases) {
+    EngineReply reply;
+    reply.outcome = c.result != 0 ? Outcome::failed : Outcome::refused;
+    reply.result = c.result;
+    reply.exit_status = c.exit_status;
+    reply.lines = c.lines;
+    EXPECT_EQ(reply_reason(reply), c.reason) << c.name;
+  }
 }
 
 TEST(EngineReply, ABuildsOutputTellsALostNetwork) {

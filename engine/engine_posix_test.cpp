@@ -80,7 +80,7 @@ TEST_F(DirectPathTest, TheEnginesStatusComesBackAndAMissingProgramFails) {
   EXPECT_EQ(lines, (Lines{"Error: no such container\n"}));
   std::filesystem::remove(dir / "wslc.exe");
   StderrCapture log;
-  EXPECT_EQ(connection.run_engine_command(EngineCommand{"start", "x"}, lines, false, status), -1);
+  EXPECT_EQ(connection.run_engine_command(EngineCommand{"start", "x"}, lines, false, status), RC_PROGRAM_NOT_FOUND);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(log.text(), "command failed: wslc.exe is not in the absolute directories of PATH\n");
 }

@@ -1,8 +1,8 @@
 // What the job driver needs from the engine connection: engine commands
-// run (their output kept or streamed), the container's CPU counter where
-// the engine keeps one, the client's requests to give commands up, and the
-// dialect of the engine in use. An interface so that tests can put a recording fake in its
-// place.
+// run and their replies judged (their output kept or streamed), the
+// container's CPU counter where the engine keeps one, the client's requests
+// to give commands up, and the dialect of the engine in use. An interface
+// so that tests can put a recording fake in its place.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "engine/cgroup_counters.h"
 #include "engine/engine_command.h"
 #include "engine/engine_dialect.h"
+#include "engine/engine_reply.h"
 #include "engine/reply_marker.h"
 
 class EngineRunner {
@@ -21,18 +22,15 @@ class EngineRunner {
   // The words and readers of the engine in use.
   virtual const EngineDialect& dialect() const = 0;
 
-  // Runs the engine command. Fills lines with the engine's combined
-  // output, one element per line with its line end, and exit_status with
-  // the engine program's exit status (-1 when it did not run). Returns 0 or
-  // a result code. With show, the command and its output are copied to
-  // standard error.
-  virtual int run_engine_command(const EngineCommand& command, std::vector<std::string>& lines, bool show,
-                                 int& exit_status) = 0;
+  // Runs the engine command and judges its reply (see engine_reply.h): the
+  // one answer to what came of it. With show, the command and its output
+  // are copied to standard error.
+  EngineReply call(const EngineCommand& command, bool show, ReplyJudging judging = ReplyJudging::every_line);
 
-  // Runs the command as run_engine_command does, handing the output to
-  // sink piece by piece as it arrives instead of keeping it.
-  virtual int stream_engine_command(const EngineCommand& command, const OutputSink& sink, bool show,
-                                    int& exit_status) = 0;
+  // The same, handing the output to sink piece by piece as it arrives
+  // instead of keeping it; the reply is judged by the exit status alone,
+  // and holds only the output's last lines (at most 64 KiB).
+  EngineReply call_streaming(const EngineCommand& command, const OutputSink& sink, bool show);
 
   // The container's CPU time so far, in seconds, where the engine counts it
   // outside its command replies; false where it can't be had.
@@ -57,9 +55,17 @@ class EngineRunner {
   // switches the source off first (null), so that its own commands run.
   virtual void set_requests(std::function<int()> requests) { (void)requests; }
 
-  // The same, for callers that judge the engine by its output alone.
-  int run_engine_command(const EngineCommand& command, std::vector<std::string>& lines, bool show) {
-    int exit_status = 0;
-    return run_engine_command(command, lines, show, exit_status);
-  }
+ protected:
+  // Runs the engine command. Fills lines with the engine's combined
+  // output, one element per line with its line end, and exit_status with
+  // the engine program's exit status (-1 when it did not run). Returns 0 or
+  // a result code. With show, the command and its output are copied to
+  // standard error.
+  virtual int run_engine_command(const EngineCommand& command, std::vector<std::string>& lines, bool show,
+                                 int& exit_status) = 0;
+
+  // Runs the command as run_engine_command does, handing the output to
+  // sink piece by piece as it arrives instead of keeping it.
+  virtual int stream_engine_command(const EngineCommand& command, const OutputSink& sink, bool show,
+                                    int& exit_status) = 0;
 };

@@ -4,8 +4,8 @@
 // tool). Chosen once, at set-up; main thread only.
 #pragma once
 
+#include <cstdio>
 #include <functional>
-
 #include <string>
 #include <vector>
 
@@ -13,6 +13,15 @@
 #include "engine/engine_command.h"
 #include "engine/read_until.h"
 #include "engine/reply_marker.h"
+#include "lib/result_codes.h"
+
+// Says that the engine's program is not in the absolute directories of PATH
+// and returns the result of that, the same on every transport: nothing is
+// run, and a program of that name in the slot never stands in for it.
+inline int program_not_found(const char* program) {
+  std::fprintf(stderr, "command failed: %s is not in the absolute directories of PATH\n", program);
+  return RC_PROGRAM_NOT_FOUND;
+}
 
 class EngineTransport {
  public:

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/docker_conn.h"
+#include "engine/engine_reply.h"
 #include "engine/shell_transport.h"
 #include "engine/wsl_init.h"
 #include "lib/result_codes.h"
@@ -254,4 +255,54 @@ TEST_F(ShellPathTest, AFloodIsGivenUpAndAQuitDuringOneIsAnswered) {
                                              false, status),
             RC_RESULT_ABORTED_BY_USER);
   EXPECT_GT(streamed, 0u);
+}
+
+// PATH for an object's life.
+class PathIs {
+ public:
+  explicit PathIs(const std::string& path) : old_(std::getenv("PATH")) { setenv("PATH", path.c_str(), 1); }
+  ~PathIs() { setenv("PATH", old_.c_str(), 1); }
+  PathIs(const PathIs&) = delete;
+  PathIs& operator=(const PathIs&) = delete;
+
+ private:
+  std::string old_;
+};
+
+// An engine program that is nowhere in the absolute directories of PATH is
+// one outcome on both transports: nothing runs (not even one of that name
+// in the slot, which relative entries of PATH name), the log names the
+// program, and the command fails with a result of its own.
+TEST_F(ShellPathTest, AMissingProgramFailsAlikeOnBothTransports) {
+  std::filesystem::create_directory(dir / "empty");
+  fake("podman", "touch planted_ran\n");
+  fake("wslc.exe", "touch planted_ran\n");
+  struct {
+    const char* name;
+    bool shell;
+    const char* program;
+  } cases[] = {
+      {"the shell path", true, "podman"},
+      {"the direct path", false, "wslc.exe"},
+  };
+  PathIs path(":" + (dir / "empty").string() + ":.:empty");
+  for (const auto& c : cases) {
+    DOCKER_CONN connection;
+    ASSERT_EQ(c.shell ? connection.init(runner_distro()) : connection.init_wslc(), 0) << c.name;
+    for (int round = 0; round < 2; ++round) {  // the second after the program was looked for once
+      std::vector<std::string> lines;
+      int status = 0;
+      StderrCapture log;
+      int result = connection.run_engine_command(EngineCommand{"ps"}, lines, false, status);
+      EXPECT_EQ(result, RC_PROGRAM_NOT_FOUND) << c.name;
+      EXPECT_EQ(status, -1) << c.name;
+      EXPECT_EQ(log.text(),
+                std::string("command failed: ") + c.program + " is not in the absolute directories of PATH\n")
+          << c.name;
+      EXPECT_EQ(judged_reply(connection.dialect(), result, status, lines, ReplyJudging::every_line).outcome,
+                EngineReply::Outcome::failed)
+          << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "planted_ran")) << c.name;
+  }
 }

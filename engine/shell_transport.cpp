@@ -30,13 +30,7 @@ int ShellTransport::run(const char* name, const EngineCommand& command, const Re
     program_ = platform::engine_program_for_shell(name);
     program_known_ = true;
   }
-  if (program_.empty()) {
-    // As the shell would answer for a program it can't find.
-    std::string answer = std::string(name) + ": not found in the absolute directories of PATH\n";
-    sink(answer);
-    exit_status = 127;
-    return 0;
-  }
+  if (program_.empty()) return program_not_found(name);
   return run_line(posix_word(program_) + " " + render_posix(command) + " 2>&1", limits, sink, exit_status);
 }
 

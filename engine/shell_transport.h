@@ -23,10 +23,11 @@ class ShellTransport final : public EngineTransport {
 
   // Writes "program WORDS 2>&1; echo MARKER $?" into the shell, each value
   // quoted once, the program by the absolute path found once, and reads
-  // the reply up to that command's own marker line. Without a shell, a
-  // failed read or one that ended give that result after "read_from_pipe()
-  // error: ..."; the shell is then ended with everything it started, and a
-  // fresh one serves the next command.
+  // the reply up to that command's own marker line. Without the program,
+  // RC_PROGRAM_NOT_FOUND after naming it, as on the direct path. Without a
+  // shell, a failed read or one that ended give that result after
+  // "read_from_pipe() error: ..."; the shell is then ended with everything
+  // it started, and a fresh one serves the next command.
   int run(const char* program, const EngineCommand& command, const ReplyLimits& limits, const OutputSink& sink,
           int& exit_status) override;
   bool keeps_output_of_failures() const override { return false; }

@@ -1,8 +1,12 @@
 // The clock the program waits on, behind an interface so that tests can run
 // waits of seconds without spending them. Every sleep and every deadline of
-// the driver, the engine's transports and the retrying file helpers goes
-// through one.
+// the driver, the engine's transports, the retrying file helpers and the
+// runtime's wait for the client's requests goes through one.
 #pragma once
+
+#include <condition_variable>
+
+#include "lib/thread_annotations.h"
 
 class Clock {
  public:
@@ -14,6 +18,12 @@ class Clock {
   virtual double steady() = 0;
   // Sleeps whole milliseconds: seconds times 1000, truncated.
   virtual void pause(double seconds) = 0;
+  // Waits on signal until it is notified or seconds pass on this clock,
+  // whichever comes first; it may also return early for no reason. holding
+  // is let go while it waits and held again on return. A clock that is not
+  // the real one has nothing to wake it: by default it pauses the whole
+  // time, with holding let go.
+  virtual void wait(std::condition_variable_any& signal, MutexLock& holding, double seconds);
 };
 
 // The real clock; shared, stateless, usable from any thread.

@@ -13,6 +13,7 @@ struct CodeText {
 
 // Sorted by code, so the lookup can be a binary search.
 constexpr CodeText kTexts[] = {
+    {-1000, "program not found"},
     {-244, "mmap() failed"},
     {-243, "invalid state"},
     {-242, "This project requires to consent to its terms of use"},

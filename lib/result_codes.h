@@ -20,6 +20,8 @@ enum RESULT_CODE : std::int32_t {
   RC_TIMED_OUT = -182,
   RC_RESULT_ABORTED_BY_USER = -197,
   RC_STAT_FAILED = -240,
+  // Quayside's own, outside the range the client's codes take.
+  RC_PROGRAM_NOT_FOUND = -1000,  // a program to run is not where it is looked for
 };
 
 // The text of a result code. Codes without a text of their own give

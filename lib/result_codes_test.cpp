@@ -21,6 +21,7 @@ TEST(ResultText, KnownCodesHaveTheirTexts) {
       {-225, "file name is empty or has '..'"},
       {-242, "This project requires to consent to its terms of use"},
       {-244, "mmap() failed"},
+      {-1000, "program not found"},
       {404, "HTTP file not found"},
       {407, "HTTP proxy authentication failure"},
       {504, "HTTP gateway timeout"},

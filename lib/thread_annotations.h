@@ -22,6 +22,9 @@
 #define ACQUIRE(...) THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define ASSERT_CAPABILITY(x) THREAD_ANNOTATION(assert_capability(x))
+// For the rare function that lets go of a lock it was handed and takes it
+// again before it returns, which the analysis cannot follow.
+#define NO_THREAD_SAFETY_ANALYSIS THREAD_ANNOTATION(no_thread_safety_analysis)
 
 // Running on one particular thread. Costs nothing at run time.
 class CAPABILITY("role") ThreadRole {

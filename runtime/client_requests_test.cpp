@@ -15,7 +15,6 @@ TEST(ClientRequests, EachRequestHasItsBitAndOnlyThreeEndTheJob) {
       {"quit", [](CLIENT_STATUS& s) { s.quit_asked = 1; }, kRequestQuit, true},
       {"abort", [](CLIENT_STATUS& s) { s.abort_asked = 1; }, kRequestAbort, true},
       {"network suspended", [](CLIENT_STATUS& s) { s.network_suspended = 1; }, kRequestNetworkSuspend, false},
-      {"reread asked", [](CLIENT_STATUS& s) { s.reread_asked = 1; }, 0, false},
       {"memory figures", [](CLIENT_STATUS& s) { s.wss = s.max_wss = 1e9; }, 0, false},
   };
   EXPECT_EQ(request_bits(CLIENT_STATUS{}), 0);

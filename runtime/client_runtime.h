@@ -63,8 +63,9 @@ class ClientRuntime {
   // The timer thread's tick, every 100 ms (timer.cpp); tests call it
   // directly, as the timer thread.
   void timer_tick();
-  // Waits up to seconds, less when the client's requests change meanwhile
-  // (suspend, resume, quit, abort, client loss, network use). Main thread.
+  // Waits up to seconds on the runtime's clock, less when the client's
+  // requests change meanwhile (suspend, resume, quit, abort, client loss,
+  // network use). Main thread.
   void wait_for_request(double seconds) EXCLUDES(request_mutex);
   // The client's status as the timer thread last took it, field by field.
   CLIENT_STATUS client_status() const { return status.copy(); }

@@ -26,7 +26,6 @@ struct RUNTIME_OPTIONS {
   FIELD(std::int32_t, client_lost)    \
   FIELD(std::int32_t, is_suspended)   \
   FIELD(std::int32_t, quit_asked)     \
-  FIELD(std::int32_t, reread_asked)   \
   FIELD(std::int32_t, abort_asked)    \
   FIELD(double, wss)                  \
   FIELD(double, max_wss)              \

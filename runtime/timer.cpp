@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 
 #include "lib/system_info.h"
@@ -93,12 +92,15 @@ void ClientRuntime::signal_request_change() {
 }
 
 void ClientRuntime::wait_for_request(double seconds) {
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  // The deadline is kept on the runtime's clock; waits go by whole
+  // milliseconds, so less than one left is none.
+  double deadline = clock.steady() + seconds;
   MutexLock hold(request_mutex);
   std::uint64_t seen = request_generation;
   while (request_generation == seen) {
-    if (request_signal.wait_until(hold, deadline) == std::cv_status::timeout) return;
+    double left = deadline - clock.steady();
+    if (!(left >= 0.001)) return;
+    clock.wait(request_signal, hold, left);
   }
 }
 
@@ -145,7 +147,6 @@ void ClientRuntime::apply_control_message() {
       act_on_end(194);
     }
   }
-  if (std::strstr(text, "<reread_app_info/>") != nullptr) status.reread_asked = 1;
 }
 
 void ClientRuntime::check_client() {

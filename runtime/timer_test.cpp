@@ -2,11 +2,13 @@
 // client's loss, the progress it reports itself, and direct action.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lib/result_codes.h"
 #include "client_runtime_inside.h"
@@ -66,26 +68,30 @@ TEST_F(RuntimeTest, PulseMessages) {
 TEST_F(RuntimeTest, ControlMessagesInOrder) {
   struct {
     const char* text;
-    int suspended, quit, abort, reread;
+    int suspended, quit, abort;
   } steps[] = {
-      {"<suspend/>", 1, 0, 0, 0},
-      {"<suspend/><resume/>", 0, 0, 0, 0},
-      {"<resume/><suspend/>", 0, 0, 0, 0},  // the checks run in a fixed order
-      {"<suspend/>", 1, 0, 0, 0},
-      {"<quit/>", 1, 1, 0, 0},
-      {"<resume/>", 0, 1, 0, 0},  // a quit is never taken back
-      {"<reread_app_info/>", 0, 1, 0, 1},
-      {"<abort/>", 0, 1, 1, 1},
-      {"<nothing/>", 0, 1, 1, 1},
+      {"<suspend/>", 1, 0, 0},
+      {"<suspend/><resume/>", 0, 0, 0},
+      {"<resume/><suspend/>", 0, 0, 0},  // the checks run in a fixed order
+      {"<suspend/>", 1, 0, 0},
+      {"<quit/>", 1, 1, 0},
+      {"<resume/>", 0, 1, 0},  // a quit is never taken back
+      {"<reread_app_info/>", 0, 1, 0},  // not acted on: it changes nothing
+      {"<abort/>", 0, 1, 1},
+      {"<nothing/>", 0, 1, 1},
   };
   for (const auto& step : steps) {
+    CLIENT_STATUS before = inside(runtime).status.copy();
     control(step.text);
     runtime.timer_tick();
     CLIENT_STATUS s = inside(runtime).status.copy();
     EXPECT_EQ(s.is_suspended, step.suspended) << step.text;
     EXPECT_EQ(s.quit_asked, step.quit) << step.text;
     EXPECT_EQ(s.abort_asked, step.abort) << step.text;
-    EXPECT_EQ(s.reread_asked, step.reread) << step.text;
+    // Nothing else in the status moves on a control message.
+    EXPECT_EQ(s.client_lost, before.client_lost) << step.text;
+    EXPECT_EQ(s.network_suspended, before.network_suspended) << step.text;
+    EXPECT_EQ(s.wss, before.wss) << step.text;
   }
 }
 
@@ -146,4 +152,79 @@ TEST_F(RuntimeTest, TimerReportsProgressWhenAsked) {
   int ticks = inside(runtime).tick_count;
   runtime.timer_tick();
   EXPECT_EQ(inside(runtime).tick_count, ticks);
+}
+
+// A clock whose pauses move its time by half of what was asked.
+class HalvingClock final : public Clock {
+ public:
+  double now() override { return time; }
+  double steady() override { return time; }
+  void pause(double seconds) override {
+    pauses.push_back(seconds);
+    time += seconds / 2;
+  }
+  double time = 50.0;
+  std::vector<double> pauses;
+};
+
+TEST_F(RuntimeTest, WaitForRequestKeepsItsDeadlineOnTheRuntimesClock) {
+  // No change of the requests comes: each wait runs to its deadline on the
+  // fake clock, which no real time passes for.
+  struct {
+    double seconds;
+    std::vector<double> pauses;
+  } cases[] = {
+      {2.5, {2.5}},
+      {3600, {3600}},
+      {0, {}},
+      {-4, {}},
+      {0.0004, {}},  // less than the millisecond waits go by
+      {std::nan(""), {}},
+  };
+  for (const auto& c : cases) {
+    clock.pauses.clear();
+    double start = clock.time;
+    runtime.wait_for_request(c.seconds);
+    EXPECT_EQ(clock.pauses, c.pauses) << c.seconds;
+    double spent = c.pauses.empty() ? 0 : c.seconds;
+    EXPECT_DOUBLE_EQ(clock.time, start + spent) << c.seconds;
+  }
+
+  // A clock that lets less time pass than asked is waited on until its own
+  // time reaches the deadline.
+  HalvingClock halving;
+  ClientRuntime slow{halving};
+  slow.wait_for_request(1);
+  EXPECT_GE(halving.time, 51.0 - 0.001);
+  ASSERT_EQ(halving.pauses.size(), 10u);
+  EXPECT_EQ(halving.pauses.front(), 1);
+  EXPECT_DOUBLE_EQ(halving.pauses.back(), 1.0 / 512);
+}
+
+TEST_F(RuntimeTest, WaitForRequestEndsWhenTheRequestsChange) {
+  // On the real clock, a wait of ten minutes ends as soon as the timer
+  // thread takes a change of the client's requests; the stand-in timer
+  // thread keeps changing them until the wait is over.
+  ClientRuntime real{system_clock()};
+  inside(real).shm = &area;
+  inside(real).standalone = false;
+  inside(real).options.obey_control = 1;
+  std::atomic<bool> waited{false};
+  std::thread timer([&] {
+    bool suspend = true;
+    while (!waited.load()) {
+      if (channel_empty(area.control_in)) {
+        channel_send(area.control_in, suspend ? "<suspend/>" : "<resume/>");
+        suspend = !suspend;
+      }
+      real.timer_tick();
+      std::this_thread::yield();
+    }
+  });
+  double start = system_clock().steady();
+  real.wait_for_request(600);
+  double spent = system_clock().steady() - start;
+  waited = true;
+  timer.join();
+  EXPECT_LT(spent, 300);
 }

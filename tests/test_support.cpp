@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "driver/end_job.h"
 #include "engine/wsl_cmd.h"
 #include "platform/process.h"
 #include "platform/stderr_capture.h"
@@ -35,6 +36,10 @@ int FakeRunner::stream_engine_command(const EngineCommand& command, const Output
   int result = run_engine_command(command, lines, show, exit_status);
   for (const auto& line : lines) sink(line);
   return result;
+}
+
+void carry(JOB& job, const JobEnd& end) {
+  if (end.ends()) end_job(job, end);
 }
 
 std::filesystem::path make_temp_dir() {
@@ -78,10 +83,10 @@ void JobTest::SetUp() {
   job.runtime = &runtime;
   job.clock = &clock;
   runtime.clock = &clock;
-  job.job_container = "corvo__proj__res_1";
-  job.job_image = "corvo__proj__wu";
-  job.init_data.ncpus = 1.0;
-  job.engine_ready = true;
+  job.desc.job_container = "corvo__proj__res_1";
+  job.desc.job_image = "corvo__proj__wu";
+  job.desc.init_data.ncpus = 1.0;
+  job.health.ready = true;
 }
 
 void JobTest::TearDown() {

@@ -57,7 +57,6 @@ class FakeRunner final : public EngineRunner {
   }
 
   const EngineDialect& dialect() const override { return engine_dialect(type_); }
-  using EngineRunner::run_engine_command;
   int run_engine_command(const EngineCommand& command, std::vector<std::string>& lines, bool show,
                          int& exit_status) override;
   // Runs the command as above and hands the reply's lines to sink.
@@ -93,6 +92,14 @@ class FakeRunner final : public EngineRunner {
   ENGINE_TYPE type_;
   std::deque<Reply> replies_;
 };
+
+// A reply as one number: 0 when it went through, the runner's result when
+// the program did not run, -1 when it ran and refused.
+inline int step_code(const EngineReply& reply) { return reply.ok() ? 0 : reply.result != 0 ? reply.result : -1; }
+
+// Carries end out as the top of the driver does (FakeRuntime throws
+// JobEnded) when it ends the job; returns when it is go_on.
+void carry(JOB& job, const JobEnd& end);
 
 // Thrown by FakeRuntime where the real runtime would end the process.
 struct JobEnded {

@@ -1,0 +1,17 @@
+// What the driver knows of the job's container as it watches it: whether
+// there is one, whether it runs, how it ended, and the means of watching it
+// (its cgroup's counters, a terminal's copy of its output). Main thread only.
+#pragma once
+
+#include "driver/container_counters.h"
+#include "driver/live_log.h"
+
+struct ContainerWatch {
+  bool absent = false;    // the engine said there is no container, and none was made since
+  bool started = false;   // this run started the container: its counts began at 0
+  bool running = false;   // it runs unpaused
+  int exit_status = 0;    // its exit status, once it has exited
+  int suspended_said = -1;  // the client's suspension as last logged; -1: not yet
+  ContainerCounters counters;
+  LiveLog log;
+};
