@@ -9,6 +9,7 @@ set(PLATFORM_POSIX_SOURCES
   platform/posix/clock.cpp
   platform/posix/crash_report.cpp
   platform/posix/dir_search.cpp
+  platform/posix/disk_space.cpp
   platform/posix/environment.cpp
   platform/posix/file_lock.cpp
   platform/posix/files.cpp
@@ -37,6 +38,7 @@ set(PLATFORM_WIN32_SOURCES
   platform/win32/clock.cpp
   platform/win32/crash_report.cpp
   platform/win32/dir_search.cpp
+  platform/win32/disk_space.cpp
   platform/win32/environment.cpp
   platform/win32/file_lock.cpp
   platform/win32/files.cpp
@@ -93,6 +95,7 @@ set(CORE_SOURCES
   driver/job_lifecycle.cpp
   driver/job_names.cpp
   driver/job_runtime.cpp
+  driver/log_copy_budget.cpp
   driver/live_log.cpp
   driver/mount_source.cpp
   driver/network_wait.cpp
@@ -146,7 +149,9 @@ set(CORE_SOURCES
   runtime/corvo_api.cpp
   runtime/diagnostics.cpp
   runtime/direct_action.cpp
+  runtime/end_room.cpp
   runtime/finish.cpp
+  runtime/log_copy_cut.cpp
   runtime/log_prefix.cpp
   runtime/reporting.cpp
   runtime/shared_channels.cpp
@@ -194,6 +199,7 @@ set(UNIT_TEST_SOURCES
   driver/job_config_test.cpp
   driver/job_lifecycle_test.cpp
   driver/job_names_test.cpp
+  driver/log_copy_budget_test.cpp
   driver/network_wait_test.cpp
   driver/orphan_reaper_test.cpp
   driver/mount_source_test.cpp
@@ -245,6 +251,7 @@ set(UNIT_TEST_SOURCES
   runtime/client_requests_test.cpp
   runtime/diagnostics_test.cpp
   runtime/direct_action_test.cpp
+  runtime/log_copy_cut_test.cpp
   runtime/log_prefix_test.cpp
   runtime/reporting_test.cpp
   runtime/runtime_posix_test.cpp
@@ -267,6 +274,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/fake_engine_failures_test.sh
   tests/e2e/fake_engine_faults_test.sh
   tests/e2e/fake_engine_life_test.sh
+  tests/e2e/full_disk_test.sh
   tests/e2e/inspect_test.sh
   tests/e2e/job_mistakes_test.sh
   tests/e2e/log_cap_test.sh

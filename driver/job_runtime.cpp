@@ -28,6 +28,9 @@ class CorvoRuntime final : public JobRuntime {
   void set_network_wanted(bool wanted) override { corvo_set_network_wanted(wanted); }
   void announce_web_graphics(const char* address) override { corvo_announce_web_graphics(address); }
   void wait_for_request(double seconds) override { corvo_wait_for_request(seconds); }
+  void log_copy_begins(const char* what) override { client_runtime().log_copy_begins(what); }
+  void log_copy_ends() override { client_runtime().log_copy_ends(); }
+  bool shrink_log_copy() override { return client_runtime().shrink_log_copy(); }
   void end_with_finish(int status) override { corvo_finish(status); }
   void end_with_temporary_exit(int delay, const char* reason) override { corvo_temporary_exit(delay, reason); }
   void end_with_exit(int code) override {

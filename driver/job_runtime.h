@@ -32,6 +32,16 @@ class JobRuntime {
   // Waits up to seconds, less when the client's requests change meanwhile.
   virtual void wait_for_request(double seconds) = 0;
 
+  // The job's log from log_copy_begins to log_copy_ends holds a copy of
+  // what names (the container's log). When the end finds the slot's disk
+  // full, the runtime cuts that copy's middle (head and tail kept, a line
+  // saying what was left out) to make room for the status file;
+  // shrink_log_copy does so now, and is false when there is nothing (more)
+  // to cut. A runtime without a log file of its own has nothing to cut.
+  virtual void log_copy_begins(const char* what) { (void)what; }
+  virtual void log_copy_ends() {}
+  virtual bool shrink_log_copy() { return false; }
+
   // Finishes the job: the client learns the status and the process ends.
   [[noreturn]] void finish(int status) {
     end_with_finish(status);

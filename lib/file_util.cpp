@@ -4,6 +4,7 @@
 #include <random>
 
 #include "lib/result_codes.h"
+#include "platform/disk_space.h"
 #include "platform/files.h"
 
 namespace {
@@ -58,7 +59,11 @@ int delete_file_retry(const std::string& path, Clock& clock) {
 
 int replace_file_retry(const std::string& path, const std::string& text, Clock& clock) {
   int error = 0;
-  retry_for_five_seconds(clock, [&] { return platform::replace_file_with(path, text, error); });
+  if (platform::replace_file_with(path, text, error) || platform::is_disk_full_error(error)) return error;
+  retry_for_five_seconds(clock, [&] {
+    // A full disk is not a file held open: waiting won't empty it.
+    return platform::replace_file_with(path, text, error) || platform::is_disk_full_error(error);
+  });
   return error;
 }
 

@@ -40,8 +40,9 @@ platform::SlotRead read_slot_file_retry(const std::string& path, std::size_t max
 
 // Writes text into a fresh file beside path and renames it over path
 // (platform::replace_file_with), retrying as delete_file_retry does while
-// the old file is held open elsewhere. Returns 0 or the system's error
-// number of the last attempt; path then keeps whatever it held before.
+// the old file is held open elsewhere (not when the disk is full). Returns
+// 0 or the system's error number of the last attempt; path then keeps
+// whatever it held before.
 int replace_file_retry(const std::string& path, const std::string& text, Clock& clock = system_clock());
 
 // Reads the whole file at path (UTF-8, as every path in this program) into

@@ -35,6 +35,17 @@ void show_on_terminal(std::string_view bytes);
 // reaches the terminal first.
 void hold_terminal_copy(bool held);
 
+// The size in bytes of standard error's file, with everything written to
+// standard error before counted; -1 when it was not sent into a file.
+long long standard_error_size();
+
+// Makes room on a full disk: the bytes of standard error's file from
+// offset `from` up to `to` are replaced by `note`, and what followed them
+// moves up behind it (it is held in memory meanwhile, so the caller keeps
+// it small). Never grows the file. False when the file could not be cut or
+// rewritten; what could be kept of it is kept.
+bool cut_standard_error(long long from, long long to, std::string_view note);
+
 // Waits, at most two seconds, until everything written to standard error
 // has reached its file and terminal. When the file's name no longer leads
 // to it (the container replaced the name while the job ran), a copy of the

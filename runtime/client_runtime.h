@@ -53,6 +53,16 @@ class ClientRuntime {
   int write_status_file(const char* name, const std::string& text);
   [[noreturn]] void finish(int status);
 
+  // Room for the end on the slot's disk (end_room.cpp); main thread. The
+  // job's log from log_copy_begins to log_copy_ends holds a copy of what
+  // names (a program's log), which the end may cut, head and tail kept,
+  // when a status file finds the disk full.
+  void log_copy_begins(const char* what);
+  void log_copy_ends();
+  // Cuts the middle of that copy, with a line saying how much of it was
+  // left out. False when there is nothing (more) worth cutting.
+  bool shrink_log_copy();
+
   // What start-up found; fixed before the timer thread starts.
   bool is_standalone() const { return standalone; }
   // Whether init_data.xml stands in the slot but is no regular file of a
@@ -93,6 +103,14 @@ class ClientRuntime {
   void sync_sporadic_files() REQUIRES(timer_role);
 
   void take_slot_lock();
+  // A file of quayside's own that holds room on the slot's disk for the
+  // status files, made at start-up and given back right before one is
+  // written (end_room.cpp).
+  void keep_room_for_status_files();
+  void give_back_status_room();
+  // Writes a status file as write_status_file does, with the room given
+  // back first and, while the disk is full, the log copy cut ever shorter.
+  int write_status_file_with_room(const char* name, const std::string& text);
   int start_timer_thread();
   // Direct action (direct_action.cpp): the requests carried out on this
   // process, on the timer thread.
@@ -127,6 +145,13 @@ class ClientRuntime {
   std::vector<platform::thread_ref> suspended_threads GUARDED_BY(timer_role);
   std::int32_t ca_written GUARDED_BY(timer_role) = 0;
   long long ac_mtime GUARDED_BY(timer_role) = 0;
+
+  // The main thread's: where the log copy lies in the job's log (-1: not
+  // known, or not yet ended), and how much of it cuts left out.
+  std::string log_copy_what;
+  long long log_copy_start = -1;
+  long long log_copy_end = -1;
+  unsigned long long log_copy_cut_bytes = 0;
 
   // Shared, each value one atomic.
   CLIENT_STATUS_CELLS status;  // written by the timer thread (and start-up)

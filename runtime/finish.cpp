@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/file_util.h"
+#include "lib/result_codes.h"
 #include "lib/system_info.h"
 
 #include "runtime/client_runtime.h"
@@ -14,6 +15,10 @@ namespace {
 // Seconds before the client starts the job again when its finish file is
 // stuck.
 constexpr int kFinishFileStuckDelay = 60;
+
+// The exit code of a job that finished with status 0 when no status file
+// can be written: an error for the client, never a run to repeat.
+constexpr int kNoStatusFileExitCode = RC_WRITE_FAILED;
 
 }  // namespace
 
@@ -26,21 +31,35 @@ void ClientRuntime::finish(int exit_status) {
     clock.pause(2);
     stopped = true;
   }
-  // The exit status still tells the client how the job ended when the file
-  // can't be written; an earlier finish file must not tell it otherwise. One
-  // that can't be removed either makes the client start the job again
-  // rather than trust what it says.
-  if (options.slot_owner && write_status_file("corvo_finish_called", std::to_string(exit_status) + "\n") != 0 &&
-      delete_file_retry("corvo_finish_called", clock) != 0) {
-    temporary_exit(kFinishFileStuckDelay,
-                   "corvo_finish_called can't be written or removed (another program may hold it open).");
+  if (!options.slot_owner) end_process(exit_status);
+  // A temporary exit left by an earlier run would have the client start
+  // the finished job again.
+  delete_file_retry("corvo_temporary_exit", clock);
+  if (write_status_file_with_room("corvo_finish_called", std::to_string(exit_status) + "\n") == 0) {
+    end_process(exit_status);
   }
-  end_process(exit_status);
+  // An earlier finish file must not tell the client otherwise. One that
+  // can't be removed either makes the client start the job again rather
+  // than trust what it says.
+  const char* stuck = "corvo_finish_called can't be written or removed (another program may hold it open).";
+  if (delete_file_retry("corvo_finish_called", clock) != 0 &&
+      write_status_file_with_room("corvo_temporary_exit",
+                                  std::to_string(kFinishFileStuckDelay) + "\n" + stuck + "\n") == 0) {
+    std::fprintf(stderr, "%s temporary exit for %d s: %s\n", log_prefix(), kFinishFileStuckDelay, stuck);
+    end_process(0);
+  }
+  // No status file at all: the exit code alone tells the client how the job
+  // ended, and 0 would have it run the finished job again.
+  int code = exit_status != 0 ? exit_status : kNoStatusFileExitCode;
+  std::fprintf(stderr,
+               "%s no status file can be written in the slot: the process ends with %d (the job's status was %d)\n",
+               log_prefix(), code, exit_status);
+  end_process(code);
 }
 
 void ClientRuntime::temporary_exit(int delay, const char* reason) {
   std::fprintf(stderr, "%s temporary exit for %d s: %s\n", log_prefix(), delay, reason);
-  write_status_file("corvo_temporary_exit", std::to_string(delay) + "\n" + reason + "\n");
+  write_status_file_with_room("corvo_temporary_exit", std::to_string(delay) + "\n" + reason + "\n");
   end_process(0);
 }
 

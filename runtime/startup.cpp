@@ -60,7 +60,10 @@ int ClientRuntime::startup(const RUNTIME_OPTIONS& startup_options) {
   status.is_suspended = 0;
   status.quit_asked = 0;
   status.abort_asked = 0;
-  if (options.slot_owner) take_slot_lock();
+  if (options.slot_owner) {
+    take_slot_lock();
+    keep_room_for_status_files();
+  }
 
   standalone = false;
   if (load_init_data() != 0) standalone = true;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -126,21 +127,62 @@ void show_on_terminal(std::string_view bytes) {
   terminal_copy.show(bytes);
 }
 
-void hold_terminal_copy(bool held) {
+namespace {
+
+// Runs call with the terminal copy's lock held once its thread has taken
+// what is in the pipe (at most two seconds): every byte written to
+// standard error before is in the file then, and none moves meanwhile.
+template <typename Call>
+auto with_terminal_copy_drained(Call call) {
   std::fflush(stderr);
-  // Until the thread has taken what is in the pipe (at most two seconds).
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0;; ++i) {
     {
       std::lock_guard<std::mutex> lock(terminal_copy.lock);
       int waiting = 0;
       if (terminal_copy.pipe_read < 0 || ::ioctl(terminal_copy.pipe_read, FIONREAD, &waiting) != 0 ||
-          waiting == 0 || i == 1999) {
-        terminal_copy.held = held;
-        return;
+          waiting == 0 || i >= 1999) {
+        return call();
       }
     }
     ::usleep(1000);
   }
+}
+
+}  // namespace
+
+void hold_terminal_copy(bool held) {
+  with_terminal_copy_drained([&] { terminal_copy.held = held; });
+}
+
+long long standard_error_size() {
+  return with_terminal_copy_drained([]() -> long long {
+    struct stat info {};
+    if (error_file < 0 || ::fstat(error_file, &info) != 0) return -1;
+    return static_cast<long long>(info.st_size);
+  });
+}
+
+bool cut_standard_error(long long from, long long to, std::string_view note) {
+  return with_terminal_copy_drained([&] {
+    struct stat info {};
+    if (error_file < 0 || ::fstat(error_file, &info) != 0) return false;
+    const long long size = static_cast<long long>(info.st_size);
+    to = std::min(to, size);
+    if (from < 0 || from > to) return false;
+    if (note.size() > static_cast<std::size_t>(to - from)) note = note.substr(0, static_cast<std::size_t>(to - from));
+    std::string rest(static_cast<std::size_t>(size - to), '\0');
+    std::size_t got = 0;
+    while (got < rest.size()) {
+      ssize_t part = retry_eintr([&] {
+        return ::pread(error_file, rest.data() + got, rest.size() - got, static_cast<off_t>(to) + static_cast<off_t>(got));
+      });
+      if (part <= 0) return false;
+      got += static_cast<std::size_t>(part);
+    }
+    // The file is open for appending: what comes next lands behind the cut.
+    if (retry_eintr([&] { return ::ftruncate(error_file, static_cast<off_t>(from)); }) != 0) return false;
+    return write_all(error_file, note.data(), note.size()) && write_all(error_file, rest.data(), rest.size());
+  });
 }
 
 void finish_standard_error() {

@@ -2,16 +2,26 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/win32/slot_open.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
+namespace {
+
+// The name of standard error's file, for reading it back: the stream
+// itself is open for appending only.
+std::string error_file_name;
+
+}  // namespace
 
 bool redirect_stream(StandardStream stream, const std::string& path, bool append) {
   std::FILE* target = stream == StandardStream::error ? stderr : stdout;
@@ -38,6 +48,7 @@ bool redirect_stream(StandardStream stream, const std::string& path, bool append
   if (handle != INVALID_HANDLE_VALUE) ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
   if (stream == StandardStream::error) {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    error_file_name = path;
     return true;
   }
   static char buffer[512];
@@ -55,4 +66,30 @@ void show_on_terminal(std::string_view) {}
 void hold_terminal_copy(bool) {}
 
 void finish_standard_error() { std::fflush(stderr); }
+
+long long standard_error_size() {
+  std::fflush(stderr);
+  if (error_file_name.empty()) return -1;
+  return ::_filelengthi64(::_fileno(stderr));
+}
+
+bool cut_standard_error(long long from, long long to, std::string_view note) {
+  std::fflush(stderr);
+  if (error_file_name.empty()) return false;
+  const int fd = ::_fileno(stderr);
+  const long long size = ::_filelengthi64(fd);
+  if (size < 0) return false;
+  to = std::min(to, size);
+  if (from < 0 || from > to) return false;
+  if (note.size() > static_cast<std::size_t>(to - from)) note = note.substr(0, static_cast<std::size_t>(to - from));
+  std::string rest(static_cast<std::size_t>(size - to), '\0');
+  std::FILE* reader = ::_wfsopen(to_wide_path(error_file_name).c_str(), L"rb", _SH_DENYNO);
+  if (reader == nullptr) return false;
+  bool read = ::_fseeki64(reader, to, SEEK_SET) == 0 && std::fread(rest.data(), 1, rest.size(), reader) == rest.size();
+  std::fclose(reader);
+  if (!read || ::_chsize_s(fd, from) != 0) return false;
+  // The stream appends: what it is given lands behind the cut.
+  return std::fwrite(note.data(), 1, note.size(), stderr) == note.size() &&
+         std::fwrite(rest.data(), 1, rest.size(), stderr) == rest.size();
+}
 }  // namespace platform

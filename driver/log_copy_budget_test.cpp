@@ -1,0 +1,33 @@
+#include "driver/log_copy_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+TEST(LogCopyBudget, TheCapOrTheDiskWhicheverIsLess) {
+  constexpr std::uint64_t MiB = 1024 * 1024;
+  struct {
+    const char* name;
+    std::int64_t log_max_bytes;
+    std::optional<std::uint64_t> free_bytes;
+    bool whole;
+    std::uint64_t bytes;
+    bool by_disk;
+  } cases[] = {
+      {"cap, disk unknown", 16 * MiB, std::nullopt, false, 16 * MiB, false},
+      {"no cap, disk unknown", 0, std::nullopt, true, 0, false},
+      {"cap well within the disk", 16 * MiB, 1024 * MiB, false, 16 * MiB, false},
+      // The 6 MB slot of a volunteer that lost a finished job to its log.
+      {"6 MB slot, 16 MiB cap", 16 * MiB, 6000000, false, 6000000 - kLogEndMargin, true},
+      {"no cap, small disk", 0, 5 * MiB, false, 5 * MiB - kLogEndMargin, true},
+      {"disk as large as the margin", 16 * MiB, kLogEndMargin, false, 0, true},
+      {"disk full", 16 * MiB, 0, false, 0, true},
+      {"no cap, disk full", 0, 0, false, 0, true},
+  };
+  for (const auto& c : cases) {
+    LogCopyBudget budget = log_copy_budget(c.log_max_bytes, c.free_bytes);
+    EXPECT_EQ(budget.whole, c.whole) << c.name;
+    EXPECT_EQ(budget.bytes, c.bytes) << c.name;
+    EXPECT_EQ(budget.by_disk, c.by_disk) << c.name;
+  }
+}

@@ -1,0 +1,83 @@
+// Room on the slot's disk for the end of the job: the status files must be
+// written whatever filled the disk meanwhile (the container, or the copy of
+// its log), or the client runs finished work again.
+#include <cstdio>
+#include <string>
+
+#include "lib/file_util.h"
+#include "lib/system_info.h"
+#include "platform/disk_space.h"
+#include "platform/files.h"
+#include "platform/streams.h"
+
+#include "runtime/client_runtime.h"
+#include "runtime/log_copy_cut.h"
+#include "runtime/log_prefix.h"
+
+namespace {
+
+// A file of quayside's own, made while the slot has room and deleted right
+// before a status file is written: more than the status file and the last
+// lines of the log take on any file system.
+constexpr const char* kRoomFile = "corvo_status_room";
+constexpr std::size_t kRoomBytes = 64 * 1024;
+
+}  // namespace
+
+void ClientRuntime::keep_room_for_status_files() {
+  double size = 0;
+  if (platform::path_kind(kRoomFile) == platform::PathKind::file && platform::file_size(kRoomFile, size) &&
+      size == static_cast<double>(kRoomBytes)) {
+    return;
+  }
+  // Written through a fresh name: whatever the container put under the
+  // name is replaced, never written through. When the disk is full already
+  // the end does without.
+  int error = 0;
+  platform::replace_file_with(kRoomFile, std::string(kRoomBytes, '\0'), error);
+}
+
+void ClientRuntime::give_back_status_room() {
+  int error = 0;
+  if (platform::path_kind(kRoomFile) != platform::PathKind::missing) platform::delete_file(kRoomFile, error);
+}
+
+void ClientRuntime::log_copy_begins(const char* what) {
+  log_copy_what = what;
+  log_copy_start = platform::standard_error_size();
+  log_copy_end = -1;
+}
+
+void ClientRuntime::log_copy_ends() {
+  if (log_copy_start >= 0) log_copy_end = platform::standard_error_size();
+}
+
+bool ClientRuntime::shrink_log_copy() {
+  if (log_copy_start < 0) return false;
+  long long end = log_copy_end >= 0 ? log_copy_end : platform::standard_error_size();
+  LogCopyCut cut = plan_log_copy_cut(log_copy_start, end);
+  if (cut.size() <= 0) return false;
+  log_copy_cut_bytes += static_cast<unsigned long long>(cut.size());
+  char note[256];
+  std::snprintf(note, sizeof note, "\n   ... %llu bytes of %s left out here (the slot's disk is full) ...\n",
+                log_copy_cut_bytes, log_copy_what.c_str());
+  if (!platform::cut_standard_error(cut.from, cut.to, note)) return false;
+  // The head stays where it was; the note and the tail follow it.
+  long long given_back = cut.size() - static_cast<long long>(std::string_view(note).size());
+  if (log_copy_end >= 0) log_copy_end -= given_back;
+  return true;
+}
+
+int ClientRuntime::write_status_file_with_room(const char* name, const std::string& text) {
+  give_back_status_room();
+  int error = replace_file_retry(name, text, clock);
+  while (error != 0 && platform::is_disk_full_error(error) && shrink_log_copy()) {
+    error = replace_file_retry(name, text, clock);
+  }
+  if (error != 0) {
+    char message[512];
+    std::fprintf(stderr, "%s can't write %s: %s\n", log_prefix(), name,
+                 system_error_text(error, message, sizeof message));
+  }
+  return error;
+}
