@@ -282,6 +282,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/podman_client_test.sh
   tests/e2e/podman_cpu_test.sh
   tests/e2e/podman_example_test.sh
+  tests/e2e/podman_full_disk_test.sh
   tests/e2e/podman_lost_test.sh
   tests/e2e/podman_many_jobs_test.sh
   tests/e2e/podman_names_test.sh

@@ -97,8 +97,12 @@ TEST_F(DiagnosticsTest, FinishWritesTheStatusFileAndEndsWithIt) {
     int exit_code;
   } cases[] = {{0, 0}, {3, 3}, {-108, 148}};
   for (const auto& c : cases) {
+    // An earlier run's temporary exit must not stand beside the finish.
+    write_file("corvo_temporary_exit", "60\nthe engine can't be reached\n");
     EXPECT_EQ(run_child(dir.string(), "finish " + std::to_string(c.status)), c.exit_code) << c.status;
     EXPECT_EQ(read_file("corvo_finish_called"), std::to_string(c.status) + "\n");
+    EXPECT_FALSE(std::filesystem::exists("corvo_temporary_exit")) << c.status;
+    EXPECT_FALSE(std::filesystem::exists("corvo_status_room")) << c.status;
     EXPECT_FALSE(std::filesystem::exists("corvo_lockfile"));
     EXPECT_NE(read_file("stderr.txt").find("): called corvo_finish(" + std::to_string(c.status) + ")\n"),
               std::string::npos);

@@ -24,17 +24,20 @@ STANDALONE_NAME=$(standalone_name "$(cd "$JOB_DIR" && pwd -P)")
 export STANDALONE_NAME
 
 # The container has ended; its log is FAKE_LOG_BYTES of numbered lines,
-# between a first and a last line. With FAKE_FILL set, it filled the slot's
-# disk itself before it ended (its own file), and with FAKE_TAKE_ROOM it
-# took quayside's room file away as well.
+# between a first and a last line. FAKE_FILL says when the slot's disk
+# filled up (a file of the job's, results.bin): "ps" while the container
+# ran, "rm" after its log was copied. With FAKE_TAKE_ROOM quayside's room
+# file went as well.
 install_fake_engine podman '
+fill_disk() {
+  if [ "${FAKE_FILL:-}" = "$1" ] && [ ! -e results.bin ]; then
+    [ -n "${FAKE_TAKE_ROOM:-}" ] && rm -f corvo_status_room
+    dd if=/dev/zero of=results.bin bs=4k 2> /dev/null
+  fi
+}
 case "$1" in
-  ps)
-    if [ -n "${FAKE_FILL:-}" ] && [ ! -e results.bin ]; then
-      [ -n "${FAKE_TAKE_ROOM:-}" ] && rm -f corvo_status_room
-      dd if=/dev/zero of=results.bin bs=64k 2> /dev/null
-    fi
-    name=${4#name=^}; name=${name%\$}; echo "$name|Exited (0) now" ;;
+  ps) fill_disk ps; name=${4#name=^}; name=${name%\$}; echo "$name|Exited (0) now" ;;
+  container) fill_disk rm ;;
   logs)
     echo "first line of the log"
     seq 1 1000000000 | sed "s/^/line of the log /" | head -c "$FAKE_LOG_BYTES"
@@ -69,13 +72,24 @@ status=$?
 expect_finished "stale temporary exit" 0
 
 # The container filled the disk: the room kept at start-up takes the status.
-FAKE_FILL=1 FAKE_LOG_BYTES=100000 run_quayside
+FAKE_FILL=ps FAKE_LOG_BYTES=100000 run_quayside
 expect_finished "disk filled by the container" 0
 rm -f "$JOB_DIR/results.bin"
 
-# ... and took the room away too: no status file can be written; the exit
-# code says the job failed, never 0.
-FAKE_FILL=1 FAKE_TAKE_ROOM=1 FAKE_LOG_BYTES=100000 run_quayside
+# The disk filled after the log was copied, and the room went too: the copy
+# is cut, its head and tail kept, and the status written then.
+FAKE_FILL=rm FAKE_TAKE_ROOM=1 FAKE_LOG_BYTES=8000000 run_quayside
+expect_finished "disk filled after the copy" 0
+grep -q "^first line of the log" "$JOB_DIR/stderr.txt" || fail "disk filled after the copy: the log's head is missing"
+grep -q "^last line of the log" "$JOB_DIR/stderr.txt" || fail "disk filled after the copy: the log's tail is missing"
+grep -qE "^   \.\.\. [0-9]+ bytes of the container's log left out here \(the slot's disk is full\) \.\.\.$" \
+  "$JOB_DIR/stderr.txt" || fail "disk filled after the copy: no line says the copy was cut"
+grep -q "called corvo_finish(0)" "$JOB_DIR/stderr.txt" || fail "disk filled after the copy: quayside's last lines are lost"
+rm -f "$JOB_DIR/results.bin"
+
+# The container filled the disk and took the room away too: no status file
+# can be written; the exit code says the job failed, never 0.
+FAKE_FILL=ps FAKE_TAKE_ROOM=1 FAKE_LOG_BYTES=100000 run_quayside
 [ "$status" -ne 0 ] || fail "no room at all: exit code 0 with no status file"
 expect_eq "no room at all: exit code" 153 "$status"
 [ ! -e "$JOB_DIR/corvo_finish_called" ] || fail "no room at all: a finish file appeared"
