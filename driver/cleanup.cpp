@@ -42,8 +42,8 @@ void cleanup_container(JOB& job) {
     note = "of the container's log left out here (the slot's disk had " + std::to_string(free_bytes) +
            " bytes free)";
   }
-  std::size_t half = static_cast<std::size_t>(budget.bytes / 2);
-  BoundedOutput log(half, static_cast<std::size_t>(budget.bytes) - half, true, false, note.c_str());
+  BoundedOutput log(static_cast<std::size_t>(budget.head), static_cast<std::size_t>(budget.tail), true, false,
+                    note.c_str());
   // A terminal that followed the output as it came is not shown it again.
   LiveLog& follow = job.watch.log;
   stop_following_log(follow);

@@ -38,6 +38,8 @@ void ClientRuntime::keep_room_for_status_files() {
 }
 
 void ClientRuntime::give_back_status_room() {
+  // Only the slot's owner made it.
+  if (!options.slot_owner) return;
   int error = 0;
   if (platform::path_kind(kRoomFile) != platform::PathKind::missing) platform::delete_file(kRoomFile, error);
 }
