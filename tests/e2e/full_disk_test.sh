@@ -23,7 +23,7 @@ JOB_DIR=$SLOT_FS
 STANDALONE_NAME=$(standalone_name "$(cd "$JOB_DIR" && pwd -P)")
 export STANDALONE_NAME
 
-# The container has ended; its log is FAKE_LOG_BYTES of numbered lines,
+# The container has ended; its log is FAKE_LOG_BYTES of lines,
 # between a first and a last line. FAKE_FILL says when the slot's disk
 # filled up (a file of the job's, results.bin): "ps" while the container
 # ran, "rm" after its log was copied. With FAKE_TAKE_ROOM quayside's room
@@ -40,7 +40,7 @@ case "$1" in
   container) fill_disk rm ;;
   logs)
     echo "first line of the log"
-    seq 1 1000000000 | sed "s/^/line of the log /" | head -c "$FAKE_LOG_BYTES"
+    yes "line of the log" | head -c "$FAKE_LOG_BYTES"
     echo; echo "last line of the log" ;;
 esac
 exit 0'
@@ -63,10 +63,10 @@ grep -q "^stderr end$" "$JOB_DIR/stderr.txt" || fail "log larger than the disk: 
 grep -q "called corvo_finish(0)" "$JOB_DIR/stderr.txt" || fail "log larger than the disk: quayside's last lines are missing"
 [ -e "$JOB_DIR/corvo_status_room" ] && fail "log larger than the disk: the room file is left behind"
 
-# A stale temporary exit of an earlier run goes when the job finishes.
-printf '60\nan earlier run waited for the engine\n' > "$JOB_DIR/corvo_temporary_exit.old"
+# A temporary exit of an earlier run goes when the job finishes (run here
+# without run_quayside, which would remove it first).
 rm -f "$JOB_DIR/stderr.txt" "$JOB_DIR/corvo_finish_called"
-mv "$JOB_DIR/corvo_temporary_exit.old" "$JOB_DIR/corvo_temporary_exit"
+printf '60\nan earlier run waited for the engine\n' > "$JOB_DIR/corvo_temporary_exit"
 (cd "$JOB_DIR" && FAKE_LOG_BYTES=1000 PATH="$BIN_DIR:$PATH" timeout 120 "$QUAYSIDE") > "$WORK/log" 2>&1
 status=$?
 expect_finished "stale temporary exit" 0
