@@ -152,6 +152,7 @@ class ClientRuntime {
   long long log_copy_start = -1;
   long long log_copy_end = -1;
   unsigned long long log_copy_cut_bytes = 0;
+  long long log_copy_note_bytes = 0;  // the line that stands in the last cut
 
   // Shared, each value one atomic.
   CLIENT_STATUS_CELLS status;  // written by the timer thread (and start-up)

@@ -48,6 +48,8 @@ void ClientRuntime::log_copy_begins(const char* what) {
   log_copy_what = what;
   log_copy_start = platform::standard_error_size();
   log_copy_end = -1;
+  log_copy_cut_bytes = 0;
+  log_copy_note_bytes = 0;
 }
 
 void ClientRuntime::log_copy_ends() {
@@ -59,13 +61,16 @@ bool ClientRuntime::shrink_log_copy() {
   long long end = log_copy_end >= 0 ? log_copy_end : platform::standard_error_size();
   LogCopyCut cut = plan_log_copy_cut(log_copy_start, end);
   if (cut.size() <= 0) return false;
-  log_copy_cut_bytes += static_cast<unsigned long long>(cut.size());
+  // The line of an earlier cut lies in the middle, inside this cut: it is
+  // no byte of the copy.
+  log_copy_cut_bytes += static_cast<unsigned long long>(cut.size() - log_copy_note_bytes);
   char note[256];
   std::snprintf(note, sizeof note, "\n   ... %llu bytes of %s left out here (the slot's disk is full) ...\n",
                 log_copy_cut_bytes, log_copy_what.c_str());
   if (!platform::cut_standard_error(cut.from, cut.to, note)) return false;
+  log_copy_note_bytes = static_cast<long long>(std::string_view(note).size());
   // The head stays where it was; the note and the tail follow it.
-  long long given_back = cut.size() - static_cast<long long>(std::string_view(note).size());
+  long long given_back = cut.size() - log_copy_note_bytes;
   if (log_copy_end >= 0) log_copy_end -= given_back;
   return true;
 }

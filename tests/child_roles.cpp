@@ -56,6 +56,24 @@ int run_child_role(int argc, char** argv) {
     corvo_startup(options);
     corvo_finish(std::atoi(argv[1]));
   }
+  // "shrink-log-copy": a runtime as the job driver starts it writes a line,
+  // a 4000-byte copy of a log ("HEAD", x's, "TAIL"), a line after it, and
+  // then cuts the copy as a full disk makes it do, as far as it goes.
+  if (argc == 1 && is(argv[0], "shrink-log-copy")) {
+    RUNTIME_OPTIONS options;
+    options.slot_owner = 1;
+    corvo_startup(options);
+    ClientRuntime& runtime = client_runtime();
+    std::fputs("before the copy\n", stderr);
+    runtime.log_copy_begins("the test's log");
+    std::fputs(("HEAD" + std::string(3992, 'x') + "TAIL").c_str(), stderr);
+    runtime.log_copy_ends();
+    std::fputs("\nafter the copy\n", stderr);
+    int cuts = 0;
+    while (runtime.shrink_log_copy()) ++cuts;
+    std::fprintf(stderr, "%d cuts\n", cuts);
+    return 0;
+  }
   // "direct MESSAGE": a runtime in direct-action mode takes the control
   // message and acts on the process itself.
   if (argc == 2 && is(argv[0], "direct")) {
