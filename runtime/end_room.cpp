@@ -3,6 +3,7 @@
 // its log), or the client runs finished work again.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "lib/file_util.h"
 #include "lib/system_info.h"

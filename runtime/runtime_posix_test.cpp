@@ -121,14 +121,15 @@ TEST_F(DiagnosticsTest, AFinishFileThatCantBeWrittenNorRemovedAsksForAnotherRun)
 TEST_F(DiagnosticsTest, AFullDiskCutsTheLogCopyKeepingItsEnds) {
   EXPECT_EQ(run_child(dir.string(), "shrink-log-copy"), 0);
   std::string log = read_file("stderr.txt");
-  std::size_t begin = log.find("before the copy\nHEAD");
-  std::size_t end = log.find("TAIL\nafter the copy\n2 cuts\n");
+  const std::string before = "before the copy\n", after = "\nafter the copy\n2 cuts\n";
+  std::size_t begin = log.find(before + "HEAD");
+  std::size_t end = log.find("TAIL" + after);
   ASSERT_NE(begin, std::string::npos) << log;
   ASSERT_NE(end, std::string::npos) << log;
-  EXPECT_EQ(end + std::strlen("TAIL\nafter the copy\n2 cuts\n"), log.size()) << log;
+  EXPECT_EQ(end + 4 + after.size(), log.size()) << log;
   // What is left of the copy: its first and last bytes and one line saying
   // how much of it all cuts together left out.
-  std::string copy = log.substr(begin + std::strlen("before the copy\n"), end + 4 - begin - std::strlen("before the copy\n"));
+  std::string copy = log.substr(begin + before.size(), end + 4 - begin - before.size());
   EXPECT_LT(copy.size(), 1024u);
   std::size_t note = copy.find("\n   ... ");
   ASSERT_NE(note, std::string::npos) << copy;

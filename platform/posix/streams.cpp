@@ -173,9 +173,8 @@ bool cut_standard_error(long long from, long long to, std::string_view note) {
     std::string rest(static_cast<std::size_t>(size - to), '\0');
     std::size_t got = 0;
     while (got < rest.size()) {
-      ssize_t part = retry_eintr([&] {
-        return ::pread(error_file, rest.data() + got, rest.size() - got, static_cast<off_t>(to) + static_cast<off_t>(got));
-      });
+      const off_t at = static_cast<off_t>(to) + static_cast<off_t>(got);
+      ssize_t part = retry_eintr([&] { return ::pread(error_file, rest.data() + got, rest.size() - got, at); });
       if (part <= 0) return false;
       got += static_cast<std::size_t>(part);
     }
