@@ -251,6 +251,7 @@ set(UNIT_TEST_SOURCES
   runtime/client_requests_test.cpp
   runtime/diagnostics_test.cpp
   runtime/direct_action_test.cpp
+  runtime/end_room_test.cpp
   runtime/log_copy_cut_test.cpp
   runtime/log_prefix_test.cpp
   runtime/reporting_test.cpp

@@ -118,29 +118,6 @@ TEST_F(DiagnosticsTest, AFinishFileThatCantBeWrittenNorRemovedAsksForAnotherRun)
   EXPECT_NE(read_file("stderr.txt").find("can't write corvo_finish_called"), std::string::npos);
 }
 
-TEST_F(DiagnosticsTest, AFullDiskCutsTheLogCopyKeepingItsEnds) {
-  EXPECT_EQ(run_child(dir.string(), "shrink-log-copy"), 0);
-  std::string log = read_file("stderr.txt");
-  const std::string before = "before the copy\n", after = "\nafter the copy\n2 cuts\n";
-  std::size_t begin = log.find(before + "HEAD");
-  std::size_t end = log.find("TAIL" + after);
-  ASSERT_NE(begin, std::string::npos) << log;
-  ASSERT_NE(end, std::string::npos) << log;
-  EXPECT_EQ(end + 4 + after.size(), log.size()) << log;
-  // What is left of the copy: its first and last bytes and one line saying
-  // how much of it all cuts together left out.
-  std::string copy = log.substr(begin + before.size(), end + 4 - begin - before.size());
-  EXPECT_LT(copy.size(), 1024u);
-  std::size_t note = copy.find("\n   ... ");
-  ASSERT_NE(note, std::string::npos) << copy;
-  std::size_t note_end = copy.find(" bytes of the test's log left out here (the slot's disk is full) ...\n", note);
-  ASSERT_NE(note_end, std::string::npos) << copy;
-  unsigned long long left_out = std::stoull(copy.substr(note + 8, note_end - note - 8));
-  std::size_t kept = copy.size() - (copy.find("...\n", note_end) + 4 - note);
-  EXPECT_EQ(left_out + kept, 4000u) << copy;
-  EXPECT_FALSE(std::filesystem::exists("corvo_finish_called"));
-}
-
 TEST_F(DiagnosticsTest, DirectActionEndsTheProcessOnQuitAndAbort) {
   EXPECT_EQ(run_child(dir.string(), "direct '<quit/>'"), 0);
   // An abort ends through the crash report with -197, seen as its low byte.
