@@ -50,7 +50,8 @@ void ClientRuntime::finish(int exit_status) {
   }
   // No status file at all: the exit code alone tells the client how the job
   // ended, and 0 would have it run the finished job again.
-  int code = exit_status != 0 ? exit_status : kNoStatusFileExitCode;
+  // Where the parent sees only the low 8 bits, 256 would look like 0 too.
+  int code = exit_status % 256 != 0 ? exit_status : kNoStatusFileExitCode;
   std::fprintf(stderr,
                "%s no status file can be written in the slot: the process ends with %d (the job's status was %d)\n",
                log_prefix(), code, exit_status);
