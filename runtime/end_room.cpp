@@ -68,10 +68,15 @@ bool ClientRuntime::shrink_log_copy() {
   char note[256];
   std::snprintf(note, sizeof note, "\n   ... %llu bytes of %s left out here (the slot's disk is full) ...\n",
                 log_copy_cut_bytes, log_copy_what.c_str());
+  long long size_before = platform::standard_error_size();
   if (!platform::cut_standard_error(cut.from, cut.to, note)) return false;
-  log_copy_note_bytes = static_cast<long long>(std::string_view(note).size());
+  // The note's size in the file, line ends as the system writes them.
+  long long size_after = platform::standard_error_size();
+  long long given_back = size_before >= 0 && size_after >= 0
+                             ? size_before - size_after
+                             : cut.size() - static_cast<long long>(std::string_view(note).size());
+  log_copy_note_bytes = cut.size() - given_back;
   // The head stays where it was; the note and the tail follow it.
-  long long given_back = cut.size() - log_copy_note_bytes;
   if (log_copy_end >= 0) log_copy_end -= given_back;
   return true;
 }

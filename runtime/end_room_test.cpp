@@ -3,6 +3,7 @@
 // does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,8 @@ TEST_F(EndRoomTest, AFullDiskCutsTheLogCopyKeepingItsEnds) {
                                     [&](std::string_view bytes) { output.append(bytes); }, status));
   EXPECT_EQ(status, 0) << output;
   std::string log = read_file("stderr.txt");
+  // Lines end in CR LF on Windows.
+  std::erase(log, '\r');
   const std::string before = "before the copy\n", after = "\nafter the copy\n2 cuts\n";
   std::size_t begin = log.find(before + "HEAD");
   std::size_t end = log.find("TAIL" + after);

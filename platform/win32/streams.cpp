@@ -81,15 +81,32 @@ bool cut_standard_error(long long from, long long to, std::string_view note) {
   if (size < 0) return false;
   to = std::min(to, size);
   if (from < 0 || from > to) return false;
-  if (note.size() > static_cast<std::size_t>(to - from)) note = note.substr(0, static_cast<std::size_t>(to - from));
+  // The stream is in text mode: its lines end in CR LF on the disk, and
+  // so does the note. What followed the cut is put back byte for byte,
+  // past the stream's translation.
+  std::string line;
+  for (char c : note) {
+    if (c == '\n') line += '\r';
+    line += c;
+  }
+  if (line.size() > static_cast<std::size_t>(to - from)) line.resize(static_cast<std::size_t>(to - from));
   std::string rest(static_cast<std::size_t>(size - to), '\0');
   std::FILE* reader = ::_wfsopen(to_wide_path(error_file_name).c_str(), L"rb", _SH_DENYNO);
   if (reader == nullptr) return false;
   bool read = ::_fseeki64(reader, to, SEEK_SET) == 0 && std::fread(rest.data(), 1, rest.size(), reader) == rest.size();
   std::fclose(reader);
   if (!read || ::_chsize_s(fd, from) != 0) return false;
-  // The stream appends: what it is given lands behind the cut.
-  return std::fwrite(note.data(), 1, note.size(), stderr) == note.size() &&
-         std::fwrite(rest.data(), 1, rest.size(), stderr) == rest.size();
+  HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  LARGE_INTEGER none{};
+  if (file == INVALID_HANDLE_VALUE || !::SetFilePointerEx(file, none, nullptr, FILE_END)) return false;
+  for (const std::string* part : {&line, &rest}) {
+    DWORD written = 0;
+    if (!part->empty() && (!::WriteFile(file, part->data(), static_cast<DWORD>(part->size()), &written, nullptr) ||
+                           written != part->size())) {
+      return false;
+    }
+  }
+  return true;
 }
+
 }  // namespace platform
