@@ -87,6 +87,33 @@ TEST_F(StartContainerTest, AContainerFoundExitedIsFinishedUnlessItWasKilled) {
   }
 }
 
+// A container between two states at start-up is waited for, never killed;
+// one that stays so is left for later.
+TEST_F(StartContainerTest, AContainerBetweenTwoStatesIsWaitedFor) {
+  const std::string ps = "ps --all --filter \"name=corvo__proj__res_1\" --format json";
+  runner.reply("ps", wslc_state("removing"));
+  runner.reply("ps", wslc_state("restarting"));
+  runner.reply("ps", wslc_state("running"));
+  {
+    StderrCapture log;
+    carry(job, start_container(job));
+    EXPECT_EQ(runner.commands, (Lines{ps, ps, ps}));
+    EXPECT_EQ(log.text(), "container is between two states; waiting for it to settle\ncontainer is already running\n");
+  }
+  runner.commands.clear();
+  for (int i = 0; i < 40; ++i) runner.reply("ps", wslc_state("stopping"));
+  StderrCapture log;
+  try {
+    carry(job, start_container(job));
+    ADD_FAILURE() << "a container that stays between two states";
+  } catch (const JobEnded& end) {
+    EXPECT_GT(end.temporary_delay, 0);
+  }
+  EXPECT_EQ(std::count(runner.commands.begin(), runner.commands.end(), "kill corvo__proj__res_1"), 0);
+  EXPECT_NE(log.text().find("the container stays between two states; trying again later"), std::string::npos)
+      << log.text();
+}
+
 // An unpause that fails is answered by the state the engine then shows,
 // never by a kill: running, the watch begins; still paused, the job tries
 // again later; never started, it is started.

@@ -67,6 +67,9 @@ JobEnd recover_paused(JOB& job, bool& needs_start) {
 // Waits for a container between two states (restarting, stopping, being
 // removed) to settle; its new state, or a temporary exit when it does not.
 JobEnd wait_to_settle(JOB& job, CONTAINER_STATE& state) {
+  if (state != CONTAINER_OTHER) return JobEnd::go_on();
+  // Restarting, stopping or being removed: it is waited for, not killed.
+  std::fputs("container is between two states; waiting for it to settle\n", stderr);
   double began = job.clock->now();
   while (state == CONTAINER_OTHER) {
     if (job.clock->now() - began >= kEngineRetrySeconds) {
@@ -114,8 +117,6 @@ JobEnd act_on_state(JOB& job, CONTAINER_STATE state, bool& needs_start) {
       std::fputs("container is exited; restarting\n", stderr);
       return JobEnd::go_on();
     case CONTAINER_OTHER: {
-      // Restarting, stopping or being removed: it is waited for, not killed.
-      std::fputs("container is between two states; waiting for it to settle\n", stderr);
       JobEnd end = wait_to_settle(job, state);
       if (end.ends()) return end;
       return act_on_state(job, state, needs_start);
@@ -146,6 +147,9 @@ bool stopped_by_quayside(CONTAINER_STATE state) {
 JobEnd start_container(JOB& job) {
   CONTAINER_STATE state = CONTAINER_ABSENT;
   JobEnd end = learn_state(job, state);
+  if (end.ends()) return end;
+  // A stop still under way is waited for before it is judged.
+  end = wait_to_settle(job, state);
   if (end.ends()) return end;
   bool needs_start = true;
   bool ours = stopped_by_quayside(state);
