@@ -100,6 +100,7 @@ set(CORE_SOURCES
   driver/mount_source.cpp
   driver/network_wait.cpp
   driver/orphan_reaper.cpp
+  driver/pause_or_stop.cpp
   driver/option_grammar.cpp
   driver/option_tables.cpp
   driver/policy_settings.cpp
@@ -110,6 +111,7 @@ set(CORE_SOURCES
   driver/start_phase.cpp
   driver/watch_phase.cpp
   engine/cgroup_counters.cpp
+  engine/container_status.cpp
   engine/direct_transport.cpp
   engine/distro_choice.cpp
   engine/docker_api.cpp
@@ -267,6 +269,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/client_control_test.sh
   tests/e2e/client_loss_test.sh
   tests/e2e/container_ops_test.sh
+  tests/e2e/container_status_test.sh
   tests/e2e/docker_cpu_test.sh
   tests/e2e/docs_test.sh
   tests/e2e/docker_job_test.sh
@@ -279,6 +282,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/inspect_test.sh
   tests/e2e/job_mistakes_test.sh
   tests/e2e/log_cap_test.sh
+  tests/e2e/paused_for_requests_test.sh
   tests/e2e/planted_slot_test.sh
   tests/e2e/podman_client_test.sh
   tests/e2e/podman_cpu_test.sh
@@ -290,6 +294,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/podman_orphans_test.sh
   tests/e2e/podman_planted_test.sh
   tests/e2e/podman_policy_test.sh
+  tests/e2e/podman_quit_during_start_test.sh
   tests/e2e/podman_restart_test.sh
   tests/e2e/podman_rootless_test.sh
   tests/e2e/podman_standalone_test.sh

@@ -6,27 +6,21 @@
 #include "driver/container_end.h"
 #include "driver/container_op.h"
 #include "driver/job.h"
+#include "driver/pause_or_stop.h"
 
 JobEnd answer_client(JOB& job) {
   std::int32_t bits = request_bits(job.runtime->client_status());
   JobEnd asked = end_asked_by(bits);
   if (asked.ends()) {
-    // The commands from here on carry out the request: none is given up.
-    job.engine->set_requests(nullptr);
     if (asked.abort) {
+      job.engine->set_requests(nullptr);
       std::fputs("got abort request from client\n", stderr);
       return asked;
     }
     std::fputs((bits & kRequestClientLost) != 0 ? "no heartbeat from client - pausing and exiting\n"
                                                 : "got quit request from client - pausing container\n",
                stderr);
-    // A container that ended just before has done its work: it finishes
-    // now rather than run again at the next start.
-    if (!container_op(job, "pause").ok()) {
-      JobEnd exited = end_if_exited(job);
-      if (exited.ends()) return exited;
-    }
-    return asked;
+    return leave_paused(job, asked, job.watch.state_in_doubt);
   }
   // A pause or unpause that fails is tried again at the next turn, so that
   // a suspend that comes while the engine stalls is applied once it answers
@@ -40,9 +34,15 @@ JobEnd answer_client(JOB& job) {
   }
   watch.suspended_said = suspended ? 1 : 0;
   if (suspended == !watch.running) return JobEnd::go_on();
-  if (container_op(job, suspended ? "pause" : "unpause").ok()) {
+  EngineReply reply = container_op(job, suspended ? "pause" : "unpause");
+  if (reply.ok()) {
     watch.running = !suspended;
+    watch.state_in_doubt = false;
+    watch.pause_refusals = 0;
     return JobEnd::go_on();
   }
+  // An unpause given up for a request may have gone through all the same.
+  if (!suspended && reply.given_up()) watch.state_in_doubt = true;
+  if (suspended) return after_failed_pause(job, reply);
   return end_if_exited(job);
 }

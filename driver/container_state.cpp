@@ -53,5 +53,13 @@ POLL_OUTCOME poll_container(JOB& job, bool* unreachable) {
   EngineReply reply = run_ps_query(job, dialect.poll_query(job.desc.job_container), "poll: ps command failed\n");
   if (unreachable != nullptr) *unreachable = reply.unreachable();
   if (!reply.ok()) return POLL_FAILED;
-  return dialect.read_poll(reply.lines, job.desc.job_container, job.watch.exit_status);
+  POLL_OUTCOME outcome = dialect.read_poll(reply.lines, job.desc.job_container, job.watch.exit_status);
+  if (outcome != POLL_ENDED) return outcome;
+  // Ended without a status in the list ("Dead"): the engine may keep it.
+  EngineCommand query;
+  if (!dialect.exit_code_query(job.desc.job_container, query)) return outcome;
+  EngineReply asked = job.engine->call(query, job.verbose() >= 2, ReplyJudging::exit_status);
+  if (asked.ok() && EngineDialect::read_exit_code(asked.lines, job.watch.exit_status)) return POLL_EXITED;
+  std::fputs("the engine keeps no exit status of the ended container\n", stderr);
+  return outcome;
 }

@@ -11,7 +11,9 @@ struct JOB;
 // answer; the reply says whether there was one it could read.
 EngineReply get_container_state(JOB& job, CONTAINER_STATE& state);
 
-// Asks whether the container has exited; on POLL_EXITED the exit code is in
-// the job's watch. On POLL_FAILED, unreachable (when given) says whether no
+// Asks how the container stands; on POLL_EXITED the exit code is in the
+// job's watch. One that ended with no status in the list is asked about
+// once more: POLL_EXITED when the engine keeps its status, else
+// POLL_ENDED. On POLL_FAILED, unreachable (when given) says whether no
 // engine answered.
 POLL_OUTCOME poll_container(JOB& job, bool* unreachable = nullptr);

@@ -150,8 +150,9 @@ TEST_F(ContainerStateTest, WslcPoll) {
   } cases[] = {
       {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Up 1 minute\"}\n"}, 0, POLL_RUNNING, 0, ""},
       {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (3) 1 second ago\"}\n"}, 0, POLL_EXITED, 3, ""},
-      {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (x)\"}\n"}, 0, POLL_RUNNING, 0, ""},
-      {{}, 0, POLL_FAILED, 0, ""},
+      {{"{\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (x)\"}\n"}, 0, POLL_FAILED, 0,
+       "can't read exit code in: {\"Names\":\"corvo__proj__res_1\",\"Status\":\"Exited (x)\"}\n"},
+      {{}, 0, POLL_ABSENT, 0, ""},
       {{}, -1, POLL_FAILED, 0, "poll: ps command failed\n"},
       {{"{\"Names\":\"corvo__proj__res_1\",\"State\":\"running\"}\n"},
        0, POLL_FAILED, 0, "No Status in {\"Names\":\"corvo__proj__res_1\",\"State\":\"running\"}\n\n"},
@@ -181,19 +182,19 @@ TEST_F(ContainerStateTest, EnginePoll) {
       {{"corvo__proj__res_1|Up 1 minute\n"}, 0, POLL_RUNNING, 0, ""},
       {{"corvo__proj__res_1|Exited (137) 5 s ago\n"}, 0, POLL_EXITED, 137, ""},
       {{"corvo__proj__res_1|Exited ( -2) now\n"}, 0, POLL_EXITED, -2, ""},
-      {{}, 0, POLL_FAILED, 0, "Container name not found in ps output; quitting\n"},
+      {{}, 0, POLL_ABSENT, 0, "the container is not in the engine's list of containers\n"},
       {{}, -1, POLL_FAILED, 0, "poll: ps command failed\n"},
       {{"corvo__proj__res_1|Exited (oops)\n"}, 0, POLL_FAILED, 0,
        "can't read exit code in: corvo__proj__res_1|Exited (oops)\n"},
       {{"corvo__proj__res_1|Exited (12\n"}, 0, POLL_FAILED, 0, "can't read exit code in: corvo__proj__res_1|Exited (12\n"},
       {{"corvo__proj__res_10|Exited (9) now\n", "corvo__proj__res_1|Up 1 minute\n"}, 0, POLL_RUNNING, 0, ""},
-      {{"corvo__proj__res_10|Exited (9) now\n"}, 0, POLL_FAILED, 0,
-       "Container name not found in ps output; quitting\n"},
+      {{"corvo__proj__res_10|Exited (9) now\n"}, 0, POLL_ABSENT, 0,
+       "the container is not in the engine's list of containers\n"},
       // Only the status counts, whatever else a line says: an image's command
       // or a name that holds ours.
       {{"corvo__proj__res_1|Up 1 minute /bin/Exited (0)\n"}, 0, POLL_RUNNING, 0, ""},
-      {{"x corvo__proj__res_1|Exited (0) now\n"}, 0, POLL_FAILED, 0,
-       "Container name not found in ps output; quitting\n"},
+      {{"x corvo__proj__res_1|Exited (0) now\n"}, 0, POLL_ABSENT, 0,
+       "the container is not in the engine's list of containers\n"},
   };
   for (const auto& c : cases) {
     job.watch.exit_status = 0;
@@ -204,4 +205,31 @@ TEST_F(ContainerStateTest, EnginePoll) {
     EXPECT_EQ(log.text(), c.log);
   }
   EXPECT_EQ(docker.commands.back(), "ps --all -f \"name=^corvo__proj__res_1$\" --format \"{{.Names}}|{{.Status}}\"");
+}
+
+// A container that ended with no status in the list ("Dead") is asked
+// about: the status the engine keeps, or POLL_ENDED when it keeps none.
+TEST_F(ContainerStateTest, AnEndedContainersStatusIsAskedOf) {
+  FakeRunner docker(ENGINE_DOCKER);
+  job.engine = &docker;
+  struct {
+    Lines inspect;
+    int exit_status;
+    POLL_OUTCOME outcome;
+    int code;
+  } cases[] = {
+      {{"137\n"}, 0, POLL_EXITED, 137},
+      {{"0\n"}, 0, POLL_EXITED, 0},
+      {{"Error: no such container\n"}, 1, POLL_ENDED, -1},
+      {{"<no value>\n"}, 0, POLL_ENDED, -1},
+  };
+  for (const auto& c : cases) {
+    job.watch.exit_status = -1;
+    docker.reply("ps", {"corvo__proj__res_1|Dead\n"});
+    docker.reply("inspect", c.inspect, 0, c.exit_status);
+    StderrCapture log;
+    EXPECT_EQ(poll_container(job), c.outcome) << c.inspect[0];
+    EXPECT_EQ(job.watch.exit_status, c.code) << c.inspect[0];
+    EXPECT_EQ(docker.commands.back(), "inspect --format '{{.State.ExitCode}}' corvo__proj__res_1");
+  }
 }

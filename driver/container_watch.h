@@ -12,6 +12,10 @@ struct ContainerWatch {
   bool running = false;   // it runs unpaused
   int exit_status = 0;    // its exit status, once it has exited
   int suspended_said = -1;  // the client's suspension as last logged; -1: not yet
+  bool state_in_doubt = false;  // an unpause was given up: the container may run although not running
+  int pause_refusals = 0;       // pauses refused in a row while the container ran
+  bool start_retried = false;   // a container found never started was started once in the watch
+  double settling_since = -1;   // since when the engine shows it between two states; -1: not
   ContainerCounters counters;
   LiveLog log;
 };

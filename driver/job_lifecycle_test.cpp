@@ -44,8 +44,8 @@ TEST_F(StartContainerTest, InitialStateTable) {
       {"paused", {ps, "unpause corvo__proj__res_1"}, "container is paused; unpausing\n"},
       // An exit status that can't be read: started again.
       {"exited", {ps, ps, "start corvo__proj__res_1"}, "container is exited; restarting\nstarting container\n"},
-      {"dead", {ps, "kill corvo__proj__res_1", "start corvo__proj__res_1"},
-       "container is in other state; restarting\nstarting container\n"},
+      // Ended with no status the tool keeps: started again.
+      {"dead", {ps, ps, "start corvo__proj__res_1"}, "container is exited; restarting\nstarting container\n"},
   };
   for (const auto& c : cases) {
     runner.commands.clear();
@@ -87,18 +87,63 @@ TEST_F(StartContainerTest, AContainerFoundExitedIsFinishedUnlessItWasKilled) {
   }
 }
 
-TEST_F(StartContainerTest, APausedContainerThatCantBeUnpausedIsKilledAndStarted) {
-  job.desc.config.verbose = 0;
-  runner.reply("ps", wslc_state("paused"));
-  runner.reply("unpause", {"Error: cannot unpause\n"});
+// A container between two states at start-up is waited for, never killed;
+// one that stays so is left for later.
+TEST_F(StartContainerTest, AContainerBetweenTwoStatesIsWaitedFor) {
+  const std::string ps = "ps --all --filter \"name=corvo__proj__res_1\" --format json";
+  runner.reply("ps", wslc_state("removing"));
+  runner.reply("ps", wslc_state("restarting"));
+  runner.reply("ps", wslc_state("running"));
+  {
+    StderrCapture log;
+    carry(job, start_container(job));
+    EXPECT_EQ(runner.commands, (Lines{ps, ps, ps}));
+    EXPECT_EQ(log.text(), "container is between two states; waiting for it to settle\ncontainer is already running\n");
+  }
+  runner.commands.clear();
+  for (int i = 0; i < 40; ++i) runner.reply("ps", wslc_state("stopping"));
   StderrCapture log;
-  carry(job, start_container(job));
-  EXPECT_EQ(runner.commands[1], "unpause corvo__proj__res_1");
-  EXPECT_EQ(runner.commands[2], "kill corvo__proj__res_1");
-  EXPECT_EQ(runner.commands[3], "start corvo__proj__res_1");
-  EXPECT_EQ(log.text(),
-            "container is paused; unpausing\nOutput from 'unpause' command:\n   Error: cannot unpause\n"
-            "unpause failed; killing\n");
+  try {
+    carry(job, start_container(job));
+    ADD_FAILURE() << "a container that stays between two states";
+  } catch (const JobEnded& end) {
+    EXPECT_GT(end.temporary_delay, 0);
+  }
+  EXPECT_EQ(std::count(runner.commands.begin(), runner.commands.end(), "kill corvo__proj__res_1"), 0);
+  EXPECT_NE(log.text().find("the container stays between two states; trying again later"), std::string::npos)
+      << log.text();
+}
+
+// An unpause that fails is answered by the state the engine then shows,
+// never by a kill: running, the watch begins; still paused, the job tries
+// again later; never started, it is started.
+TEST_F(StartContainerTest, AnUnpauseThatFailsIsAnsweredByTheStateNeverByAKill) {
+  job.desc.config.verbose = 0;
+  const std::string ps = "ps --all --filter \"name=corvo__proj__res_1\" --format json";
+  struct {
+    const char* after;
+    Lines commands;
+    int temporary_delay;  // 0: the job goes on
+  } cases[] = {
+      {"running", {ps, "unpause corvo__proj__res_1", ps}, 0},
+      {"paused", {ps, "unpause corvo__proj__res_1", ps}, 60},
+      {"created", {ps, "unpause corvo__proj__res_1", ps, "start corvo__proj__res_1"}, 0},
+  };
+  for (const auto& c : cases) {
+    runner.commands.clear();
+    runner.reply("ps", wslc_state("paused"));
+    runner.reply("unpause", {"Error: cannot unpause\n"});
+    runner.reply("ps", wslc_state(c.after));
+    StderrCapture log;
+    try {
+      carry(job, start_container(job));
+      EXPECT_EQ(c.temporary_delay, 0) << c.after;
+    } catch (const JobEnded& end) {
+      EXPECT_EQ(end.temporary_delay, c.temporary_delay) << c.after;
+    }
+    EXPECT_EQ(runner.commands, c.commands) << c.after;
+    EXPECT_EQ(log.text().find("kill"), std::string::npos) << log.text();
+  }
 }
 
 TEST_F(StartContainerTest, FailuresEndTheJob) {
@@ -122,14 +167,14 @@ TEST_F(StartContainerTest, FailuresEndTheJob) {
        "the engine did not tell the container's state for 30 s; the job ends\n"},
       {"engine unreachable", failing_state(-107), sixteen_queries, 0,
        "engine unreachable: container state query; trying again later\n", 60},
-      {"unpause and kill fail",
+      // Never a kill: the job tries again later.
+      {"unpause fails, the container still paused",
        [](FakeRunner& r) {
          r.reply("ps", wslc_state("paused"));
-         r.reply("unpause", {}, -1);
-         r.reply("kill", {"Error: no\n"});
+         r.reply("unpause", {"Error: no\n"});
+         r.reply("ps", wslc_state("paused"));
        },
-       concat({ps, "unpause corvo__proj__res_1", "kill corvo__proj__res_1"}, kCleanup), 1,
-       "stderr end\nthe job ends with status 1: unpausing, then killing the paused container failed: Error: no\n"},
+       {ps, "unpause corvo__proj__res_1", ps}, 0, "unpause failed: Error: no; trying again later\n", 60},
       {"start fails",
        [](FakeRunner& r) {
          r.reply("ps", wslc_state("created"));
@@ -374,6 +419,7 @@ TEST_F(ClientControlTest, RequestsInOrderOfPrecedence) {
     job.engine = &fresh;
     job.desc.config.verbose = 0;
     runtime.status = c.status;
+    job.watch.running = true;
     StderrCapture log;
     try {
       carry(job, answer_client(job));

@@ -11,6 +11,8 @@
 #include "driver/end_summary.h"
 #include "driver/engine_faults.h"
 #include "driver/job.h"
+#include "driver/pause_or_stop.h"
+#include "driver/slot_state.h"
 
 namespace {
 
@@ -41,16 +43,47 @@ JobEnd learn_state(JOB& job, CONTAINER_STATE& state) {
   return JobEnd::go_on();
 }
 
-// A paused container is unpaused; failing that it is killed and started
-// afresh. needs_start says whether it still needs a start.
+JobEnd act_on_state(JOB& job, CONTAINER_STATE state, bool& needs_start);
+
+// A paused container is unpaused. An unpause given up for the client's
+// request leaves it paused (paused again if it went through); one that
+// failed is answered by the state the engine shows, never by a kill.
+// needs_start says whether it still needs a start.
 JobEnd recover_paused(JOB& job, bool& needs_start) {
   needs_start = false;
-  if (container_op(job, "unpause").ok()) return JobEnd::go_on();
-  std::fputs("unpause failed; killing\n", stderr);
-  needs_start = true;
-  if (container_op(job, "kill").ok()) return JobEnd::go_on();
-  std::fputs("kill also failed - quitting\n", stderr);
-  return JobEnd::fail(engine_failure(job.desc.config, job.health.reason, "unpausing, then killing the paused container"));
+  EngineReply unpaused = container_op(job, "unpause");
+  if (unpaused.ok()) return JobEnd::go_on();
+  JobEnd requested = requested_end(*job.runtime);
+  if (requested.ends()) return leave_paused(job, requested, true);
+  CONTAINER_STATE state = CONTAINER_ABSENT;
+  if (!get_container_state(job, state).ok() || state == CONTAINER_PAUSED) {
+    return leave_for_later("unpause failed: " + job.health.reason,
+                           "The container engine could not unpause the job's container; the job tries again later.");
+  }
+  std::fputs("unpause failed; the container is found in another state\n", stderr);
+  return act_on_state(job, state, needs_start);
+}
+
+// Waits for a container between two states (restarting, stopping, being
+// removed) to settle; its new state, or a temporary exit when it does not.
+JobEnd wait_to_settle(JOB& job, CONTAINER_STATE& state) {
+  if (state != CONTAINER_OTHER) return JobEnd::go_on();
+  // Restarting, stopping or being removed: it is waited for, not killed.
+  std::fputs("container is between two states; waiting for it to settle\n", stderr);
+  double began = job.clock->now();
+  while (state == CONTAINER_OTHER) {
+    if (job.clock->now() - began >= kEngineRetrySeconds) {
+      return leave_for_later("the container stays between two states",
+                             "The container engine shows the job's container neither running nor ended; "
+                             "the job tries again later.");
+    }
+    JobEnd requested = requested_end(*job.runtime);
+    if (requested.ends()) return requested;
+    job.runtime->wait_for_request(kEngineRetryPause);
+    JobEnd end = learn_state(job, state);
+    if (end.ends()) return end;
+  }
+  return JobEnd::go_on();
 }
 
 // What the container's state as found asks for before the start; sets
@@ -83,12 +116,30 @@ JobEnd act_on_state(JOB& job, CONTAINER_STATE state, bool& needs_start) {
       }
       std::fputs("container is exited; restarting\n", stderr);
       return JobEnd::go_on();
-    case CONTAINER_OTHER:
-      std::fputs("container is in other state; restarting\n", stderr);
-      container_op(job, "kill");
-      return JobEnd::go_on();
+    case CONTAINER_OTHER: {
+      JobEnd end = wait_to_settle(job, state);
+      if (end.ends()) return end;
+      return act_on_state(job, state, needs_start);
+    }
   }
   return JobEnd::go_on();
+}
+
+// Whether the container was stopped by quayside itself in place of a pause
+// its engine can't do (marked in the slot's state file): found exited, it
+// starts again, its status never taken for the job's own. The mark is
+// forgotten once the container runs again, or when it is found otherwise.
+bool stopped_by_quayside(CONTAINER_STATE state) {
+  SlotState kept = read_slot_state();
+  if (!kept.stopped_by_quayside) return false;
+  if (state == CONTAINER_EXITED) {
+    std::fputs("the container was stopped by quayside where its engine could not pause it; starting it again\n",
+               stderr);
+    return true;
+  }
+  kept.stopped_by_quayside = false;
+  write_slot_state(kept);
+  return false;
 }
 
 }  // namespace
@@ -97,19 +148,30 @@ JobEnd start_container(JOB& job) {
   CONTAINER_STATE state = CONTAINER_ABSENT;
   JobEnd end = learn_state(job, state);
   if (end.ends()) return end;
+  // A stop still under way is waited for before it is judged.
+  end = wait_to_settle(job, state);
+  if (end.ends()) return end;
   bool needs_start = true;
-  end = act_on_state(job, state, needs_start);
+  bool ours = stopped_by_quayside(state);
+  if (!ours) end = act_on_state(job, state, needs_start);
   if (end.ends() || !needs_start) return end;
   if (job.verbose() != 0) std::fputs("starting container\n", stderr);
   EngineReply started = container_op(job, "start");
   if (!started.ok()) {
+    // The start may have gone through before it was given up: the
+    // container is left paused, not running.
     JobEnd requested = requested_end(*job.runtime);
-    if (requested.ends()) return requested;
+    if (requested.ends()) return leave_paused(job, requested, true);
     std::fprintf(stderr, "the container could not be started (error %d); the engine's output is above\n",
                  started.result != 0 ? started.result : -1);
     return engine_step_failed(*job.runtime, started.unreachable(), "container start",
                               engine_failure(job.desc.config, started.reason, "starting the container"), true);
   }
   job.watch.started = true;
+  if (ours) {
+    SlotState kept = read_slot_state();
+    kept.stopped_by_quayside = false;
+    write_slot_state(kept);
+  }
   return JobEnd::go_on();
 }

@@ -259,6 +259,22 @@ bool EngineDialect::read_process(const std::vector<std::string>& lines, long& pi
   return false;
 }
 
+bool EngineDialect::read_exit_code(const std::vector<std::string>& lines, int& code) {
+  for (const auto& line : lines) {
+    std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) continue;
+    std::size_t last = line.find_last_not_of(" \t\r\n");
+    std::string word = line.substr(first, last - first + 1);
+    std::size_t digits = word[0] == '-' ? 1 : 0;
+    if (word.size() == digits || word.size() > digits + 7 ||
+        word.find_first_not_of("0123456789", digits) != std::string::npos)
+      return false;
+    code = std::atoi(word.c_str());
+    return true;
+  }
+  return false;
+}
+
 namespace {
 
 bool any_line_holds(const std::vector<std::string>& lines, const std::vector<const char*>& texts) {

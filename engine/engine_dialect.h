@@ -158,6 +158,20 @@ class EngineDialect {
   enum class Answer { yes, no, unknown };
   Answer read_out_of_memory(const std::vector<std::string>& lines) const;
 
+  // The exit status the engine keeps of an ended container whose "ps"
+  // shows none ("Dead"), where the engine can be asked; read by
+  // read_exit_code (false unless the reply is one whole number).
+  virtual bool exit_code_query(const std::string& container, EngineCommand& command) const {
+    command = EngineCommand{"inspect", "--format", "{{.State.ExitCode}}", container};
+    return true;
+  }
+  static bool read_exit_code(const std::vector<std::string>& lines, int& code);
+
+  // A stop of the container: SIGTERM, and SIGKILL after grace seconds.
+  EngineCommand container_stop(const std::string& container, int grace) const {
+    return EngineCommand{"stop", "-t", std::to_string(grace), container}.set_deadline(grace + 60);
+  }
+
   // The container's main process (as the engine's host numbers it) and
   // full ID, where the engine can be asked; read by read_process.
   virtual bool process_query(const std::string& container, EngineCommand& command) const {

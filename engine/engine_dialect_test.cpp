@@ -2,6 +2,7 @@
 // the program's exit status and what it printed.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,9 @@ TEST(EngineDialect, EachEnginesPollReplyIsReadByItsOwnForm) {
   } cases[] = {
       {"Docker, up", ENGINE_DOCKER, {name + "|Up 1 minute\n"}, POLL_RUNNING, 0},
       {"Podman, exited", ENGINE_PODMAN, {name + "|Exited (137) 5 s ago\n"}, POLL_EXITED, 137},
-      {"another container's line", ENGINE_PODMAN, {name + "0|Exited (9) now\n"}, POLL_FAILED, 0},
+      {"another container's line", ENGINE_PODMAN, {name + "0|Exited (9) now\n"}, POLL_ABSENT, 0},
       {"an unreadable code", ENGINE_DOCKER, {name + "|Exited (oops)\n"}, POLL_FAILED, 0},
-      {"nothing listed", ENGINE_DOCKER, {}, POLL_FAILED, 0},
+      {"nothing listed", ENGINE_DOCKER, {}, POLL_ABSENT, 0},
       {"the tool, up", ENGINE_WSLC, {wslc_row(name, "\"Status\":\"Up 1 minute\"")}, POLL_RUNNING, 0},
       {"the tool, exited", ENGINE_WSLC, {wslc_row(name, "\"Status\":\"Exited (3) 1 second ago\"")}, POLL_EXITED, 3},
       {"the tool, no status", ENGINE_WSLC, {wslc_row(name, "\"State\":\"running\"")}, POLL_FAILED, 0},
@@ -148,8 +149,8 @@ TEST(EngineDialect, EachEnginesPollReplyIsReadByItsOwnForm) {
        {wslc_row(name + "0", "\"Status\":\"Exited (9) now\""), wslc_row(name, "\"Status\":\"Up 2 s\"")},
        POLL_RUNNING, 0},
       {"the tool, a longer name only", ENGINE_WSLC, {wslc_row(name + "0", "\"Status\":\"Exited (9) now\"")},
-       POLL_FAILED, 0},
-      {"the tool, a document without a name", ENGINE_WSLC, {"{\"Status\":\"Exited (9) now\"}\n"}, POLL_FAILED, 0},
+       POLL_ABSENT, 0},
+      {"the tool, a document without a name", ENGINE_WSLC, {"{\"Status\":\"Exited (9) now\"}\n"}, POLL_ABSENT, 0},
       {"the tool, names in a list", ENGINE_WSLC,
        {"{\"Names\":[\"other\",\"" + name + "\"],\"Status\":\"Exited (4) now\"}\n"}, POLL_EXITED, 4},
       {"the tool, one line no document", ENGINE_WSLC, {wslc_row(name + "0", "\"Status\":\"Up\""), "\x1b[2J\n"},
@@ -167,6 +168,120 @@ TEST(EngineDialect, EachEnginesPollReplyIsReadByItsOwnForm) {
       EXPECT_EQ(exit_code, c.exit_code) << c.case_name;
     }
   }
+}
+
+// Every status each engine's "ps" can print, read for what it is: only
+// "Up" runs the job's work; a paused, never started, restarting or
+// stopping container runs none; an ended one has ended, with the status
+// the line shows or none; one being removed is as good as gone.
+TEST(EngineDialect, EveryStatusEachEngineCanPrintIsReadForWhatItIs) {
+  const std::string name = "corvo__proj__res_1";
+  struct Row {
+    const char* status;
+    POLL_OUTCOME outcome;
+    int exit_code;
+    CONTAINER_STATE state;
+  };
+  const Row docker[] = {
+      {"Up 3 minutes", POLL_RUNNING, 0, CONTAINER_RUNNING},
+      {"Up 3 minutes (healthy)", POLL_RUNNING, 0, CONTAINER_RUNNING},
+      {"Up 3 minutes (Paused)", POLL_PAUSED, 0, CONTAINER_PAUSED},
+      {"Exited (0) 2 seconds ago", POLL_EXITED, 0, CONTAINER_EXITED},
+      {"Exited (143) About a minute ago", POLL_EXITED, 143, CONTAINER_EXITED},
+      {"Created", POLL_CREATED, 0, CONTAINER_CREATED},
+      {"Restarting (1) 5 seconds ago", POLL_SETTLING, 0, CONTAINER_OTHER},
+      {"Removal In Progress", POLL_ABSENT, 0, CONTAINER_OTHER},
+      {"Dead", POLL_ENDED, 0, CONTAINER_EXITED},
+  };
+  const Row podman[] = {
+      {"Up 3 minutes", POLL_RUNNING, 0, CONTAINER_RUNNING},
+      {"Up 3 minutes (starting)", POLL_RUNNING, 0, CONTAINER_RUNNING},
+      {"Paused", POLL_PAUSED, 0, CONTAINER_PAUSED},
+      {"Exited (0) 2 seconds ago", POLL_EXITED, 0, CONTAINER_EXITED},
+      {"Exited (137) 5 minutes ago", POLL_EXITED, 137, CONTAINER_EXITED},
+      {"Created", POLL_CREATED, 0, CONTAINER_CREATED},
+      {"Initialized", POLL_CREATED, 0, CONTAINER_CREATED},
+      {"Configured", POLL_CREATED, 0, CONTAINER_CREATED},
+      {"Stopping", POLL_SETTLING, 0, CONTAINER_OTHER},
+      {"Stopped", POLL_ENDED, 0, CONTAINER_EXITED},
+      {"Stopped (2) 1 second ago", POLL_EXITED, 2, CONTAINER_EXITED},
+      {"Removing", POLL_ABSENT, 0, CONTAINER_OTHER},
+      {"Unknown", POLL_SETTLING, 0, CONTAINER_OTHER},
+      {"Dead", POLL_ENDED, 0, CONTAINER_EXITED},
+      {"a word no engine prints", POLL_SETTLING, 0, CONTAINER_OTHER},
+  };
+  for (int engine : {ENGINE_DOCKER, ENGINE_PODMAN}) {
+    const Row* rows = engine == ENGINE_DOCKER ? docker : podman;
+    std::size_t count = engine == ENGINE_DOCKER ? std::size(docker) : std::size(podman);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Row& row = rows[i];
+      std::string line = name + "|" + row.status + "\n";
+      int exit_code = -5;
+      CONTAINER_STATE state = CONTAINER_ABSENT;
+      StderrCapture quiet;
+      EXPECT_EQ(engine_dialect(engine).read_poll({line}, name, exit_code), row.outcome) << engine << " " << row.status;
+      if (row.outcome == POLL_EXITED) {
+        EXPECT_EQ(exit_code, row.exit_code) << row.status;
+      }
+      EXPECT_EQ(engine_dialect(engine).read_state({line}, name, state), 0) << row.status;
+      EXPECT_EQ(state, row.state) << engine << " " << row.status;
+    }
+  }
+  // The WSL containers tool: its one-word State and its Docker-like Status.
+  struct ToolRow {
+    const char* state;
+    const char* status;
+    const char* more;  // further members
+    POLL_OUTCOME outcome;
+    int exit_code;
+    CONTAINER_STATE container_state;
+  } tool[] = {
+      {"running", "Up 3 minutes", "", POLL_RUNNING, 0, CONTAINER_RUNNING},
+      {"paused", "Up 3 minutes (Paused)", "", POLL_PAUSED, 0, CONTAINER_PAUSED},
+      {"exited", "Exited (0) 2 seconds ago", "", POLL_EXITED, 0, CONTAINER_EXITED},
+      {"created", "Created", "", POLL_CREATED, 0, CONTAINER_CREATED},
+      {"restarting", "Restarting (1) 5 seconds ago", "", POLL_SETTLING, 0, CONTAINER_OTHER},
+      {"removing", "Removal In Progress", "", POLL_ABSENT, 0, CONTAINER_OTHER},
+      {"dead", "Dead", "", POLL_ENDED, 0, CONTAINER_EXITED},
+      {"dead", "Dead", ",\"ExitCode\":3", POLL_EXITED, 3, CONTAINER_EXITED},
+      {"stopped", "Stopped", "", POLL_ENDED, 0, CONTAINER_EXITED},
+  };
+  for (const auto& row : tool) {
+    std::string line = wslc_row(name, std::string("\"State\":\"") + row.state + "\",\"Status\":\"" + row.status +
+                                          "\"" + row.more);
+    int exit_code = -5;
+    CONTAINER_STATE state = CONTAINER_ABSENT;
+    StderrCapture quiet;
+    EXPECT_EQ(engine_dialect(ENGINE_WSLC).read_poll({line}, name, exit_code), row.outcome) << line;
+    if (row.outcome == POLL_EXITED) {
+      EXPECT_EQ(exit_code, row.exit_code) << line;
+    }
+    EXPECT_EQ(engine_dialect(ENGINE_WSLC).read_state({line}, name, state), 0) << line;
+    EXPECT_EQ(state, row.container_state) << line;
+  }
+}
+
+// The exit status the engine keeps of a container whose list shows none:
+// one whole number, nothing else.
+TEST(EngineDialect, TheKeptExitStatusIsOneWholeNumber) {
+  struct {
+    Lines reply;
+    bool read;
+    int code;
+  } cases[] = {
+      {{"137\n"}, true, 137}, {{"\n", "  0 \r\n"}, true, 0}, {{"-1\n"}, true, -1},
+      {{"<no value>\n"}, false, 0}, {{"12 13\n"}, false, 0}, {{}, false, 0}, {{"99999999999\n"}, false, 0},
+  };
+  for (const auto& c : cases) {
+    int code = -7;
+    EXPECT_EQ(EngineDialect::read_exit_code(c.reply, code), c.read) << (c.reply.empty() ? "" : c.reply.back());
+    if (c.read) {
+      EXPECT_EQ(code, c.code);
+    }
+  }
+  EngineCommand query;
+  EXPECT_TRUE(engine_dialect(ENGINE_PODMAN).exit_code_query("c", query));
+  EXPECT_FALSE(engine_dialect(ENGINE_WSLC).exit_code_query("c", query));
 }
 
 TEST(EngineDialect, EachEnginesStateReplyIsReadByItsOwnForm) {

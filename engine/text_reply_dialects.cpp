@@ -40,10 +40,10 @@ class TextReplyDialect : public EngineDialect {
       std::string state_text;
       if (!own_status(line, container, state_text)) continue;
       std::fprintf(stderr, "container state: %s\n", platform::escaped(state_text).c_str());
-      state = state_from_text(state_text.c_str());
-      // "Up 14 seconds" names no state: a container that is up and not
-      // paused runs, and its work goes on.
-      if (state == CONTAINER_OTHER && state_text.rfind("Up", 0) == 0) state = CONTAINER_RUNNING;
+      int exit_code = 0;
+      POLL_OUTCOME outcome = read_ps_status(state_text, exit_code);
+      // An exit status that can't be read still tells an exited container.
+      state = outcome == POLL_FAILED ? CONTAINER_EXITED : state_of_outcome(outcome);
       return 0;
     }
     return 0;
@@ -55,16 +55,12 @@ class TextReplyDialect : public EngineDialect {
       // Only our own container's line counts, not one whose name extends ours.
       std::string status;
       if (!own_status(line, container, status)) continue;
-      static const std::string kExited = "Exited (";
-      if (status.rfind(kExited, 0) != 0) return POLL_RUNNING;
-      if (!read_exit_code(status, kExited.size(), exit_code)) {
-        std::fprintf(stderr, "can't read exit code in: %s", platform::escaped(line).c_str());
-        return POLL_FAILED;
-      }
-      return POLL_EXITED;
+      POLL_OUTCOME outcome = read_ps_status(status, exit_code);
+      if (outcome == POLL_FAILED) std::fprintf(stderr, "can't read exit code in: %s", platform::escaped(line).c_str());
+      return outcome;
     }
-    std::fputs("Container name not found in ps output; quitting\n", stderr);
-    return POLL_FAILED;
+    std::fputs("the container is not in the engine's list of containers\n", stderr);
+    return POLL_ABSENT;
   }
 
   StatsReading read_stats(const std::vector<std::string>& lines, double& percent, double& bytes,
@@ -94,19 +90,6 @@ class TextReplyDialect : public EngineDialect {
   virtual bool cumulative_cpu() const { return false; }
 
  private:
-  // Reads the number between "Exited (" and the next ')'. False when there
-  // is no ')' or no number before it.
-  static bool read_exit_code(const std::string& line, std::size_t after_marker, int& code) {
-    std::size_t close = line.find(')', after_marker);
-    if (close == std::string::npos) return false;
-    std::string inside = line.substr(after_marker, close - after_marker);
-    char* end = nullptr;
-    long value = std::strtol(inside.c_str(), &end, 10);
-    if (end == inside.c_str()) return false;
-    code = static_cast<int>(value);
-    return true;
-  }
-
   // A "NAME|STATUS" line of exactly our container: its status, with the
   // line end as it came.
   static bool own_status(const std::string& line, const std::string& container, std::string& status) {

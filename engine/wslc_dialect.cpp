@@ -16,6 +16,7 @@ class WslcDialect final : public EngineDialect {
   bool dangling_images_query(EngineCommand&) const override { return false; }
   bool out_of_memory_query(const std::string&, EngineCommand&) const override { return false; }
   bool process_query(const std::string&, EngineCommand&) const override { return false; }
+  bool exit_code_query(const std::string&, EngineCommand&) const override { return false; }
   bool named_containers_query(EngineCommand&) const override { return false; }
 
   EngineCommand state_query(const std::string& container) const override {
@@ -37,7 +38,13 @@ class WslcDialect final : public EngineDialect {
     if (line == nullptr) return 0;
     std::string state_text;
     if (!required_member(document, "State", *line, state_text)) return -1;
-    state = state_from_text(state_text.c_str());
+    // The tool's state is one word ("running", "exited", "dead"...), read
+    // as a status is.
+    int exit_code = 0;
+    POLL_OUTCOME outcome = find_nocase(state_text.c_str(), "running") == state_text.c_str()
+                               ? POLL_RUNNING
+                               : read_ps_status(state_text, exit_code);
+    state = outcome == POLL_FAILED ? CONTAINER_EXITED : state_of_outcome(outcome);
     return 0;
   }
 
@@ -45,17 +52,19 @@ class WslcDialect final : public EngineDialect {
                          int& exit_code) const override {
     const std::string* line = nullptr;
     nlohmann::json document;
-    if (!own_document(lines, container, "poll: failed to parse ps output %s: %s\n", line, document) ||
-        line == nullptr)
-      return POLL_FAILED;
+    if (!own_document(lines, container, "poll: failed to parse ps output %s: %s\n", line, document)) return POLL_FAILED;
+    if (line == nullptr) return POLL_ABSENT;
     std::string status;
     if (!required_member(document, "Status", *line, status)) return POLL_FAILED;
-    int code = 0;
-    if (std::sscanf(status.c_str(), "Exited (%d)", &code) == 1) {
-      exit_code = code;
+    POLL_OUTCOME outcome = read_ps_status(status, exit_code);
+    if (outcome == POLL_FAILED) std::fprintf(stderr, "can't read exit code in: %s", platform::escaped(*line).c_str());
+    // An ended container's status where the tool gives it apart.
+    auto code = document.find("ExitCode");
+    if (outcome == POLL_ENDED && code != document.end() && code->is_number_integer()) {
+      exit_code = code->get<int>();
       return POLL_EXITED;
     }
-    return POLL_RUNNING;
+    return outcome;
   }
 
   StatsReading read_stats(const std::vector<std::string>& lines, double& percent, double& bytes,

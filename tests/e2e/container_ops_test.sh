@@ -7,26 +7,25 @@
 # runs standalone (no shared block) with that engine.
 printf '<app_init_data><host_info><use_wslc/></host_info></app_init_data>\n' > "$JOB_DIR/init_data.xml"
 
-# A paused container that can't be unpaused is killed and started; the first
-# poll then finds it exited with status 3.
+# A paused container whose unpause is refused is never killed: the state the
+# engine then shows decides. Here it has exited with status 3 meanwhile,
+# and that finishes the job.
 install_fake_engine wslc.exe '
 case "$1" in
   ps)
-    if [ -e "$FAKE_ENGINE_STATE/started" ]; then
+    if [ -e "$FAKE_ENGINE_STATE/exited" ]; then
       echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"exited\",\"Status\":\"Exited (3) 1 second ago\"}"
     else
       echo "{\"Names\":\"$FAKE_NAME\",\"State\":\"paused\",\"Status\":\"Up 2 minutes (Paused)\"}"
     fi ;;
-  unpause) echo "Error: container is not paused"; exit 1 ;;
-  start) touch "$FAKE_ENGINE_STATE/started" ;;
+  unpause) touch "$FAKE_ENGINE_STATE/exited"; echo "Error: container is not paused"; exit 1 ;;
   logs) echo "line one"; echo "line two" ;;
 esac'
 run_quayside
 expect_eq "exit status" 3 "$status"
 expect_eq "engine commands" "ps|--all|--filter|name=corvo|--format|json|
 unpause|corvo|
-kill|corvo|
-start|corvo|
+ps|--all|--filter|name=corvo|--format|json|
 ps|--all|--filter|name=corvo|--format|json|
 logs|corvo|
 container|rm|corvo|
@@ -34,7 +33,7 @@ image|rm|corvo|" "$(cat "$FAKE_ENGINE_LOG")"
 expect_log_has "quayside 23 starting"
 expect_log_has "Using WSL containers"
 expect_log_has "container is paused; unpausing"
-expect_log_has "unpause failed; killing"
+expect_log_has "unpause failed; the container is found in another state"
 expect_eq "container log copied" "stderr from container:
 line one
 line two

@@ -7,6 +7,7 @@
 # ids) is made once and kept; its containers and images go, also when the
 # test fails.
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/engine_lib.sh"
 
 USER_NAME=quayside-volunteer
 if [ "$(id -u)" != 0 ] || ! command -v podman > /dev/null || ! command -v newuidmap > /dev/null || [ ! -x /bin/busybox ]; then
@@ -96,5 +97,37 @@ if [ "$(as_user podman info --format '{{.Host.CgroupsVersion}}' 2> /dev/null)" =
   expect_eq "the failing stats, said once" 1 "$(grep -c "stats command failed" "$WORK/log")"
 fi
 echo "the rootless job took $took s"
+
+# On cgroup v1 rootless Podman refuses every pause: a suspend stops the
+# container instead (said once, with Podman's words), keeps it and makes a
+# temporary exit; the next start starts it again and the job finishes.
+if [ "$(as_user podman info --format '{{.Host.CgroupsVersion}}' 2> /dev/null)" = v1 ]; then
+  rm -rf "$UWORK/slot"
+  : > "$UWORK/requests"
+  chmod 644 "$UWORK/requests"
+  container=corvo__sim.example.org__rootless-stop_0
+  as_user timeout 240 "$CORVO_SIM" --quayside "$QUAYSIDE" --slot "$UWORK/slot" --wu rootless-stop \
+    --control-file "$UWORK/requests" "$UWORK/job" -- 20 > "$WORK/sim.out" 2> "$WORK/sim.err" &
+  sim=$!
+  wait_for "^up" 150 as_user podman ps --all --filter "name=^$container\$" --format '{{.Status}}'
+  echo suspend >> "$UWORK/requests"
+  wait "$sim"
+  expect_eq "exit status of a suspend rootless Podman can't pause for" 0 "$?"
+  cp "$UWORK/slot/stderr.txt" "$WORK/log" 2> /dev/null || : > "$WORK/log"
+  [ -e "$UWORK/slot/corvo_temporary_exit" ] || fail "no temporary exit after the stop in place of a pause"
+  expect_eq "the stop said once" 1 "$(grep -c "the engine can't pause the container (.*rootless.*); stopping it" "$WORK/log")"
+  case $(as_user podman ps --all --filter "name=^$container\$" --format '{{.Status}}') in
+    Exited*) ;;
+    *) fail "the container was not stopped and kept: $(as_user podman ps --all --format '{{.Names}} {{.Status}}')" ;;
+  esac
+  grep -q '^stopped_by_quayside 1$' "$UWORK/slot/quayside_state" 2> /dev/null || fail "no mark of the stop in the slot"
+  rm -f "$UWORK/slot/corvo_temporary_exit"
+  as_user timeout 240 "$CORVO_SIM" --quayside "$QUAYSIDE" --slot "$UWORK/slot" --wu rootless-stop "$UWORK/job" -- 20 \
+    > "$WORK/sim.out" 2> "$WORK/sim.err"
+  expect_eq "exit status of the start after the stop" 0 "$?"
+  cp "$UWORK/slot/stderr.txt" "$WORK/log" 2> /dev/null || : > "$WORK/log"
+  expect_log_has "the container was stopped by quayside where its engine could not pause it; starting it again"
+  expect_eq "finish file after the stop" "0" "$(cat "$UWORK/slot/corvo_finish_called" 2> /dev/null)"
+fi
 
 finish_test
