@@ -11,6 +11,7 @@
 #include "driver/end_summary.h"
 #include "driver/engine_faults.h"
 #include "driver/job.h"
+#include "driver/slot_state.h"
 
 namespace {
 
@@ -74,12 +75,10 @@ JobEnd act_on_state(JOB& job, CONTAINER_STATE state, bool& needs_start) {
       return recover_paused(job, needs_start);
     case CONTAINER_EXITED:
       // One that ended by itself has done its work, which is never run
-      // again; one that was killed (by the host, the engine or quayside, as
-      // at a reboot) starts again.
-      if (poll_container(job) == POLL_EXITED && job.watch.exit_status >= 0 &&
-          job.watch.exit_status < kKilledStatus) {
-        std::fprintf(stderr, "container has exited with status %d; finishing\n", job.watch.exit_status);
-        return JobEnd::finish(job.watch.exit_status);
+      // again; one stopped from outside (by the host, the engine or
+      // quayside, as at a reboot) starts again, as often as may be.
+      if (poll_container(job) == POLL_EXITED && job.watch.exit_status >= 0) {
+        return judge_exit_found(job, needs_start);
       }
       std::fputs("container is exited; restarting\n", stderr);
       return JobEnd::go_on();
@@ -111,5 +110,12 @@ JobEnd start_container(JOB& job) {
                               engine_failure(job.desc.config, started.reason, "starting the container"), true);
   }
   job.watch.started = true;
+  // What was kept for this start is spent; the count of starts stays.
+  SlotState kept = read_slot_state();
+  if (kept.restart_due || kept.stopped_by_quayside) {
+    kept.restart_due = false;
+    kept.stopped_by_quayside = false;
+    write_slot_state(kept);
+  }
   return JobEnd::go_on();
 }
