@@ -29,7 +29,9 @@ void end_job(JOB& job, JobEnd end) {
   // The client hears the last figures of a container this run watched
   // (what ran since the last report, the fraction done now) before anything
   // is removed.
-  if (end.kind != JobEnd::Kind::go_on && end.kind != JobEnd::Kind::leave) report_last_progress(job);
+  if (end.kind != JobEnd::Kind::go_on && end.kind != JobEnd::Kind::leave) {
+    report_last_progress(job, end.kind == JobEnd::Kind::request);
+  }
   switch (end.kind) {
     case JobEnd::Kind::request:
       // A quit or a lost client keeps whatever exists for the next run (of

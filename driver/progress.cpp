@@ -80,7 +80,7 @@ void report_progress(JOB& job) {
   job.runtime->send_progress_ext(account.cpu_time, read_fraction_done(), stats.wss);
 }
 
-void report_last_progress(JOB& job) {
+void report_last_progress(JOB& job, bool read_now) {
   CpuAccount& account = job.cpu;
   if (!account.watching) return;
   account.watching = false;
@@ -92,7 +92,7 @@ void report_last_progress(JOB& job) {
     // The watch that saw the exit may have read the emptied group's last count.
     double cpus = 0, memory = 0;
     if (!take_counter_figures(watch.counters, cpus, memory, count)) count = -1;
-  } else {
+  } else if (read_now) {
     // Still there (paused by a quit, or running at an abort): read now.
     if (watch.counters.place.version != 0) read_counters_now(job);
     CONTAINER_STATS stats;

@@ -42,7 +42,10 @@ void report_progress(JOB& job);
 // was) for the time it ran, up to its exit as the engine tells it; sent
 // with the fraction done now, waiting for the client to take the report
 // before.
-void report_last_progress(JOB& job);
+// The container is read (its counters, or the engine's stats) only when
+// read_now: at a quit or an abort, where it is still there; never when the
+// engine is away or the container killed.
+void report_last_progress(JOB& job, bool read_now);
 
 // The number the job wrote into "fraction_done", clamped to 0 to 1; 0 when
 // the file is missing, is not a plain file, or does not begin with a finite
