@@ -103,38 +103,38 @@ expect_log_has "the log of run 2"
 # Podman's events never show a stop: a job that ends 143 by itself runs
 # again, twice while fraction_done grows, then finishes with 143; with 137 it
 # is the same.
-for status in 143 137; do
+for code in 143 137; do
   fresh podman
-  echo "$status" > "$S/exit"
+  echo "$code" > "$S/exit"
   echo 0.1 > "$S/fraction_step"
   run_job
-  expect_eq "run 1 of a job ending $status with progress" "temporary" "$ended"
-  expect_eq "reason after status $status" \
-    "The container was stopped from outside (status $status); the job starts it again." "$(reason)"
+  expect_eq "run 1 of a job ending $code with progress" "temporary" "$ended"
+  expect_eq "reason after status $code" \
+    "The container was stopped from outside (status $code); the job starts it again." "$(reason)"
   expect_log_has "the log of run 1"
   run_job
-  expect_eq "run 2 of a job ending $status with progress" "temporary" "$ended"
+  expect_eq "run 2 of a job ending $code with progress" "temporary" "$ended"
   expect_log_has "the log of run 2"
   run_job
-  expect_eq "run 3 of a job ending $status with progress" "finish $status" "$ended"
-  expect_eq "starts of a job ending $status with progress" 3 "$(starts)"
+  expect_eq "run 3 of a job ending $code with progress" "finish $code" "$ended"
+  expect_eq "starts of a job ending $code with progress" 3 "$(starts)"
   expect_log_has "it was started again 2 times (at most 2, each with progress), so the job ends with its status"
 done
 
 # quayside's own stop (its engine could not pause) is never the job's: the
 # container found so starts again, uncounted, whatever its status.
-for status in 143 0; do
+for code in 143 0; do
   fresh podman
-  echo "$status" > "$S/exit"
+  echo "$code" > "$S/exit"
   touch "$S/exited"
   printf 'restarts 0\nstopped_by_quayside 1\n' > "$SLOT/quayside_state"
   rm "$S/stop_after"
   run_job --quit-at 4
-  expect_eq "starts after quayside's own stop with status $status" 1 "$(starts)"
-  expect_eq "end of the run after quayside's own stop with status $status" none "$ended"
+  expect_eq "starts after quayside's own stop with status $code" 1 "$(starts)"
+  expect_eq "end of the run after quayside's own stop with status $code" none "$ended"
   grep -q "stopped_by_quayside 0" "$SLOT/quayside_state" || fail "quayside's stop was still kept after the start"
   grep -q "restarts 0" "$SLOT/quayside_state" || fail "quayside's stop was counted as a start again"
-  expect_log_has "quayside stopped the container (status $status); it starts again"
+  expect_log_has "quayside stopped the container (status $code); it starts again"
 done
 
 # The last CPU seconds and fraction done: at the exit, what ran between the
@@ -160,7 +160,7 @@ echo 0.967 > "$S/end_fraction"
 run_job
 expect_eq "end of a job that exits 0" "finish 0" "$ended"
 check_cpu "a job's exit" "$(cat "$S/started_at")" "$(cat "$S/exit_at")"
-expect_eq "the last fraction done at an exit" 9.670000e-01 "$(last_report fraction_done)"
+expect_eq "the last fraction done at an exit" 0.967 "$(last_report fraction_done)"
 
 fresh podman
 rm "$S/stop_after"
@@ -169,6 +169,6 @@ echo 0.75 > "$S/end_fraction"
 run_job --quit-at 7
 expect_eq "end of a quit" none "$ended"
 check_cpu "a quit" "$(cat "$S/started_at")" "$(cat "$S/paused_at")"
-expect_eq "the last fraction done at a quit" 7.500000e-01 "$(last_report fraction_done)"
+expect_eq "the last fraction done at a quit" 0.75 "$(last_report fraction_done)"
 
 finish_test
