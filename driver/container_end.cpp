@@ -32,6 +32,10 @@ bool gather_evidence(JOB& job, ExitEvidence& seen) {
     EngineReply reply = job.engine->call(query, show, ReplyJudging::exit_status);
     if (reply.given_up()) return false;
     if (reply.ok()) record = dialect.read_end_record(reply.lines);
+  } else {
+    // An engine that can't be asked (the WSL containers tool) says nothing
+    // against a stop from outside; the starts again are bounded.
+    record.out_of_memory = EngineDialect::Answer::no;
   }
   job.watch.finished_at = record.finished_at;
   seen.out_of_memory = record.out_of_memory;

@@ -16,7 +16,8 @@ ExitCause judge_exit(const ExitEvidence& seen) {
   if (seen.stopped_by_quayside) return ExitCause::quayside;
   if (seen.status < kKilledStatus) return ExitCause::own;
   if (seen.engine_away) return ExitCause::outside;
-  if (seen.out_of_memory == Answer::yes) return ExitCause::own;
+  // The engine's record read as out of memory, or garbled: the status stands.
+  if (seen.out_of_memory != Answer::no) return ExitCause::own;
   if (seen.status != kKilledStatus + kSigkill && seen.status != kKilledStatus + kSigterm) return ExitCause::own;
   // An engine that kept the whole run on record and shows no stop or kill
   // of it saw the job end by itself.

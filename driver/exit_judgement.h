@@ -19,6 +19,7 @@ struct ExitEvidence {
   int status = 0;
   bool stopped_by_quayside = false;  // kept in the slot's state: quayside stopped it
   bool engine_away = false;          // the engine failed to answer before the exit was seen
+  // The engine's out-of-memory flag; no where the engine can't be asked.
   EngineDialect::Answer out_of_memory = EngineDialect::Answer::unknown;
   // The engine's events: yes, a stop or kill of the container is recorded;
   // no, its start is and no stop or kill; unknown, they tell nothing.
@@ -32,8 +33,9 @@ enum class ExitCause {
 };
 
 // Only a status of SIGTERM or SIGKILL (or any signal while the engine was
-// away) that did not come from the out-of-memory killer can be a stop from
-// outside; the engine's events settle it where they can.
+// away) that the engine's record says did not come from the out-of-memory
+// killer can be a stop from outside (a record that can't be read leaves
+// the job's status standing); the engine's events settle it where they can.
 ExitCause judge_exit(const ExitEvidence& seen);
 
 // What is said of an exit from outside: "the container was stopped from

@@ -31,7 +31,7 @@ TEST(ExitJudgement, TheEvidenceTellsTheJobsOwnStatusFromAStopFromOutside) {
        ExitCause::own},
       {"SIGTERM, nothing else known", seen(143), ExitCause::outside},
       {"SIGKILL, nothing else known", seen(137), ExitCause::outside},
-      {"SIGTERM, the flag unreadable", seen(143, Answer::unknown), ExitCause::outside},
+      {"SIGTERM, the engine's record unreadable", seen(143, Answer::unknown), ExitCause::own},
       {"SIGTERM with a stop in the events", seen(143, Answer::no, Answer::yes), ExitCause::outside},
       {"SIGTERM, the whole run in the events and no stop", seen(143, Answer::no, Answer::no), ExitCause::own},
       {"SIGKILL, the whole run in the events and no kill", seen(137, Answer::no, Answer::no), ExitCause::own},

@@ -349,8 +349,7 @@ TEST_F(MainLoopTest, SuspendPausesOnceAndResumeUnpausesWithoutReports) {
   }
   const std::string ps = "ps --all --filter \"name=corvo__proj__res_1\" --format json";
   EXPECT_EQ(runner.commands, (Lines{ps, "stats --format json corvo__proj__res_1", "pause corvo__proj__res_1", ps,
-                                    "unpause corvo__proj__res_1", "pause corvo__proj__res_1",
-                                    "stats --format json corvo__proj__res_1"}));
+                                    "unpause corvo__proj__res_1", "pause corvo__proj__res_1"}));
   // Only tick 0 reported while it ran: at tick 10 the container was paused;
   // then the last report at the quit.
   EXPECT_EQ(runtime.progress.size(), 2u);

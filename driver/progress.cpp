@@ -92,14 +92,11 @@ void report_last_progress(JOB& job, bool read_now) {
     // The watch that saw the exit may have read the emptied group's last count.
     double cpus = 0, memory = 0;
     if (!take_counter_figures(watch.counters, cpus, memory, count)) count = -1;
-  } else if (read_now) {
-    // Still there (paused by a quit, or running at an abort): read now.
-    if (watch.counters.place.version != 0) read_counters_now(job);
-    CONTAINER_STATS stats;
-    if (get_container_stats(job, stats) == 0) {
-      count = stats.cpu_seconds;
-      wss = stats.wss;
-    }
+  } else if (read_now && read_counters_now(job)) {
+    // Still there (paused by a quit, or running at an abort): its counters
+    // now. Never the engine's stats, which could hold the quit up.
+    double cpus = 0, memory = 0;
+    if (take_counter_figures(watch.counters, cpus, memory, count)) wss = memory;
   }
   double credit = -1;
   if (count >= 0 && account.last_cpu_seconds >= 0) {

@@ -37,14 +37,13 @@ void report_progress(JOB& job);
 
 // The last report, as the job ends, of a container this run watched (else
 // nothing): what ran since the last report is credited from one last
-// reading of the container's count (its cgroup's, or the engine's) where
-// one can be had, else at the last rate seen (all the job's CPUs when none
-// was) for the time it ran, up to its exit as the engine tells it; sent
-// with the fraction done now, waiting for the client to take the report
-// before.
-// The container is read (its counters, or the engine's stats) only when
-// read_now: at a quit or an abort, where it is still there; never when the
-// engine is away or the container killed.
+// reading of its cgroup's counters where one can be had (the emptied
+// group's, at an exit), else at the last rate seen (all the job's CPUs
+// when none was) for the time it ran, up to its exit as the engine tells
+// it; sent with the fraction done now, waiting for the client to take the
+// report before. The counters are read now only when read_now: at a quit
+// or an abort, where the container is still there. No engine command is
+// run: the end is never held up by the engine.
 void report_last_progress(JOB& job, bool read_now);
 
 // The number the job wrote into "fraction_done", clamped to 0 to 1; 0 when
