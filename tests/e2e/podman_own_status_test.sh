@@ -46,9 +46,12 @@ wait "$sim"
 status=$?
 expect_eq "exit status after a kill from outside" 0 "$status"
 [ -e "$SLOT/corvo_finish_called" ] && fail "a kill from outside finished the job"
-expect_eq "reason after a kill from outside" \
-  "The container was stopped from outside (status 143), as the engine's events show; the job starts it again." \
-  "$(sed -n 2p "$SLOT/corvo_temporary_exit" 2> /dev/null)"
+# The events show the kill unless Podman's event file was cut meanwhile (its
+# size limit), as other tests' containers can make it.
+case $(sed -n 2p "$SLOT/corvo_temporary_exit" 2> /dev/null) in
+  "The container was stopped from outside (status 143)"*"; the job starts it again.") ;;
+  *) fail "reason after a kill from outside: $(sed -n 2p "$SLOT/corvo_temporary_exit" 2> /dev/null)" ;;
+esac
 expect_log_has "job output wait"
 expect_log_has "caught TERM"
 case $(container_status "$(container_of "$name")") in
