@@ -88,6 +88,7 @@ set(CORE_SOURCES
   driver/container_op.cpp
   driver/engine_faults.cpp
   driver/engine_policy.cpp
+  driver/exit_judgement.cpp
   driver/host_place.cpp
   driver/image.cpp
   driver/image_phase.cpp
@@ -211,6 +212,7 @@ set(UNIT_TEST_SOURCES
   driver/progress_test.cpp
   driver/shell_words_test.cpp
   driver/slot_state_test.cpp
+  driver/exit_judgement_test.cpp
   engine/cgroup_counters_test.cpp
   engine/docker_api_test.cpp
   engine/engine_command_test.cpp
@@ -282,6 +284,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/inspect_test.sh
   tests/e2e/job_mistakes_test.sh
   tests/e2e/log_cap_test.sh
+  tests/e2e/outside_stop_test.sh
   tests/e2e/paused_for_requests_test.sh
   tests/e2e/planted_slot_test.sh
   tests/e2e/podman_client_test.sh
@@ -292,6 +295,7 @@ set(E2E_TEST_SCRIPTS
   tests/e2e/podman_many_jobs_test.sh
   tests/e2e/podman_names_test.sh
   tests/e2e/podman_orphans_test.sh
+  tests/e2e/podman_own_status_test.sh
   tests/e2e/podman_planted_test.sh
   tests/e2e/podman_policy_test.sh
   tests/e2e/podman_quit_during_start_test.sh

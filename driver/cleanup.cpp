@@ -27,6 +27,13 @@ void cleanup_container(JOB& job) {
     remove_job_image(job);
     return;
   }
+  copy_container_log(job);
+  job.engine->call(job.engine->dialect().container_rm(job.desc.job_container), show);
+  remove_job_image(job);
+}
+
+void copy_container_log(JOB& job) {
+  bool show = job.verbose() >= 1;
   const EngineDialect& dialect = job.engine->dialect();
   // The log is copied as it arrives, never held whole: up to half the
   // job's limit from its head, then only its tail is kept (what the client
@@ -77,8 +84,6 @@ void cleanup_container(JOB& job) {
   }
   if (started) job.runtime->log_copy_ends();
   std::fputs("stderr end\n", stderr);
-  job.engine->call(dialect.container_rm(job.desc.job_container), show);
-  remove_job_image(job);
 }
 
 void remove_job_image(JOB& job) {

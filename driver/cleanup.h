@@ -7,6 +7,11 @@ struct JOB;
 // Every command's result is ignored.
 void cleanup_container(JOB& job);
 
+// Copies the container's log to standard error (the slot's stderr.txt),
+// within the job's log limit, and leaves the container: before a container
+// stopped from outside starts again. The result is ignored.
+void copy_container_log(JOB& job);
+
 // Removes the job's own image, and one named in job.toml when quayside
 // built it, holding the machine-wide build lock as builds do. The result is
 // ignored.

@@ -97,8 +97,10 @@ POLL_OUTCOME watch_container(JOB& job, bool* unreachable) {
     return POLL_RUNNING;
   }
   // An empty or vanished group: the container has ended, and the engine
-  // tells how. A reading that failed for a lost channel is asked again.
-  counters.reading_fresh = false;
+  // tells how. A reading that failed for a lost channel is asked again. An
+  // emptied group's reading is the container's last count, kept for the
+  // last report.
+  if (!read) counters.reading_fresh = false;
   POLL_OUTCOME outcome = poll_container(job, unreachable);
   if (outcome == POLL_RUNNING && counters.place.version != 0 && !channel_failed) {
     std::fprintf(stderr, "container counters: %s no longer tell a running container; the engine's ps and stats from now on\n",
@@ -106,6 +108,11 @@ POLL_OUTCOME watch_container(JOB& job, bool* unreachable) {
     counters.place = CgroupPlace{};
   }
   return outcome;
+}
+
+bool read_counters_now(JOB& job) {
+  bool channel_failed = false;
+  return job.watch.counters.place.version != 0 && read_job_counters(job, channel_failed);
 }
 
 bool take_counter_figures(ContainerCounters& counters, double& cpus, double& wss, double& cpu_seconds) {

@@ -30,6 +30,9 @@ void locate_counters(JOB& job);
 // engine says the container runs are given up for the engine's queries.
 POLL_OUTCOME watch_container(JOB& job, bool* unreachable = nullptr);
 
+// Reads the counters now, for the last report: true with a fresh reading.
+bool read_counters_now(JOB& job);
+
 // The figures of the reading taken by the last watch_container, once: true
 // with cpus (over the time since the reading before), the working set and
 // the CPU time so far; false when there is none to take.

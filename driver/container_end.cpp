@@ -1,62 +1,147 @@
 #include "driver/container_end.h"
 
 #include <cstdio>
+#include <string>
 
+#include "driver/cleanup.h"
 #include "driver/client_requests.h"
 #include "driver/container_state.h"
 #include "driver/job.h"
+#include "driver/progress.h"
+#include "driver/slot_state.h"
 
 namespace {
 
-// Seconds before the client starts a job again whose container its engine
-// killed.
+// Seconds before the client starts a job again whose container was stopped
+// from outside.
 constexpr int kRestartDelay = 60;
 
-enum class EndedBy { job, engine, asked_to_end };
-
-// Whether the engine, rather than the job, ended the container. After a
-// failed poll any signal counts. An engine that restarted between two polls
-// leaves no trace of its own: a container stopped as an engine stops one
-// (SIGTERM, or SIGKILL after it) that did not run out of memory counts too.
-EndedBy ended_by(JOB& job) {
-  int status = job.watch.exit_status;
-  if (status < kKilledStatus) return EndedBy::job;
-  if (job.health.outage_seen) return EndedBy::engine;
-  if (status != kKilledStatus + 9 && status != kKilledStatus + 15) return EndedBy::job;
+// Asks the engine what it recorded of the container's end: when it
+// finished (kept for the last CPU credit) and, for a status that may be a
+// stop from outside, the out-of-memory flag and its events. False when a
+// client's request gave a query up.
+bool gather_evidence(JOB& job, ExitEvidence& seen) {
   const EngineDialect& dialect = job.engine->dialect();
+  bool show = job.verbose() >= 2;
+  seen.status = job.watch.exit_status;
+  seen.stopped_by_quayside = read_slot_state().stopped_by_quayside;
+  seen.engine_away = job.health.outage_seen;
   EngineCommand query;
-  if (!dialect.out_of_memory_query(job.desc.job_container, query)) return EndedBy::job;
-  EngineReply reply = job.engine->call(query, job.verbose() >= 2, ReplyJudging::exit_status);
-  // Given up for a client's request: the request is carried out, and a quit
-  // leaves the exited container for the next run to judge.
-  if (reply.given_up()) return EndedBy::asked_to_end;
-  if (!reply.ok()) return EndedBy::job;
-  return dialect.read_out_of_memory(reply.lines) == EngineDialect::Answer::no ? EndedBy::engine : EndedBy::job;
+  EngineDialect::EndRecord record;
+  if (dialect.end_record_query(job.desc.job_container, query)) {
+    EngineReply reply = job.engine->call(query, show, ReplyJudging::exit_status);
+    if (reply.given_up()) return false;
+    if (reply.ok()) record = dialect.read_end_record(reply.lines);
+  } else {
+    // An engine that can't be asked (the WSL containers tool) says nothing
+    // against a stop from outside; the starts again are bounded.
+    record.out_of_memory = EngineDialect::Answer::no;
+  }
+  job.watch.finished_at = record.finished_at;
+  seen.out_of_memory = record.out_of_memory;
+  if (judge_exit(seen) != ExitCause::outside || seen.engine_away) return true;
+  // The engine's events from the container's start to now: whether anyone
+  // stopped or killed it, or the engine forgot its run.
+  if (record.started_at >= 0 && dialect.events_query(job.desc.job_container, record.started_at, job.clock->now(), query)) {
+    EngineReply reply = job.engine->call(query, show, ReplyJudging::exit_status);
+    if (reply.given_up()) return false;
+    if (reply.ok()) seen.stopped_in_events = dialect.read_stop_events(reply.lines);
+  }
+  return true;
+}
+
+// What an exit from outside comes to: restart set when the container starts
+// again (its log copied into stderr.txt first at start-up, by end_job
+// otherwise), and the end when it does not.
+JobEnd end_of_stop_from_outside(const ExitEvidence& seen, bool at_start, bool& restart) {
+  std::string what = exit_seen_text(seen, ExitCause::outside);
+  SlotState kept = read_slot_state();
+  SlotState next;
+  double fraction = read_fraction_done();
+  restart = false;
+  if (!restart_allowed(kept, fraction, next)) {
+    std::fprintf(stderr, "%s; it was started again %d time%s (at most %d, each with progress), so the job ends "
+                         "with its status\n",
+                 what.c_str(), kept.restarts, kept.restarts == 1 ? "" : "s", kRestartLimit);
+    return JobEnd::finish(seen.status);
+  }
+  // Counted where the next run will see it: without that, nothing bounds the starts.
+  if (at_start) next.restart_due = false;
+  if (!write_slot_state(next)) {
+    std::fprintf(stderr, "%s; its start again can't be counted (quayside_state), so the job ends with its status\n",
+                 what.c_str());
+    return JobEnd::finish(seen.status);
+  }
+  std::fprintf(stderr, "%s; it starts again (%d of at most %d, fraction done %g)\n", what.c_str(), next.restarts,
+               kRestartLimit, fraction);
+  restart = true;
+  return JobEnd::go_on();
 }
 
 }  // namespace
 
 JobEnd end_of_exited_container(JOB& job) {
-  int status = job.watch.exit_status;
-  switch (ended_by(job)) {
-    case EndedBy::asked_to_end: {
-      JobEnd requested = requested_end(*job.runtime);
-      if (requested.ends()) return requested;
-      break;
+  job.watch.exited = true;
+  ExitEvidence seen;
+  if (!gather_evidence(job, seen)) {
+    // Given up for a client's request: the request is carried out, and a
+    // quit leaves the exited container for the next run to judge.
+    JobEnd requested = requested_end(*job.runtime);
+    if (requested.ends()) return requested;
+  }
+  switch (judge_exit(seen)) {
+    case ExitCause::own:
+      return JobEnd::finish(seen.status);
+    case ExitCause::quayside: {
+      std::string what = exit_seen_text(seen, ExitCause::quayside);
+      std::fprintf(stderr, "%s; it starts again\n", what.c_str());
+      return JobEnd::temporary_exit(kRestartDelay, "quayside stopped the container; the job starts it again.");
     }
-    case EndedBy::engine:
-      if (job.health.outage_seen) {
-        std::fprintf(stderr, "container was killed (status %d) while the engine was away; it starts again\n", status);
-      } else {
-        std::fprintf(stderr, "container was stopped from outside (status %d), not for lack of memory; "
-                             "it starts again\n", status);
-      }
-      return JobEnd::temporary_exit(kRestartDelay, "The container engine restarted and ended the job's container; "
-                                                   "the job starts it again.");
-    case EndedBy::job:
+    case ExitCause::outside:
       break;
   }
-  return JobEnd::finish(status);
+  bool restart = false;
+  JobEnd end = end_of_stop_from_outside(seen, false, restart);
+  if (!restart) return end;
+  std::string what = exit_seen_text(seen, ExitCause::outside);
+  what[0] = 'T';  // the reason is a sentence of its own
+  end = JobEnd::temporary_exit(kRestartDelay, what + "; the job starts it again.");
+  end.copy_log = true;
+  return end;
+}
+
+JobEnd judge_exit_found(JOB& job, bool& start_again) {
+  start_again = false;
+  SlotState kept = read_slot_state();
+  if (kept.restart_due && !kept.stopped_by_quayside) {
+    // The last run judged this exit, counted it and copied the log.
+    std::fprintf(stderr, "container has exited with status %d, stopped from outside as the last run saw; "
+                         "it starts again\n",
+                 job.watch.exit_status);
+    start_again = true;
+    return JobEnd::go_on();
+  }
+  ExitEvidence seen;
+  if (!gather_evidence(job, seen)) {
+    JobEnd requested = requested_end(*job.runtime);
+    if (requested.ends()) return requested;
+  }
+  switch (judge_exit(seen)) {
+    case ExitCause::own:
+      std::fprintf(stderr, "container has exited with status %d; finishing\n", seen.status);
+      return JobEnd::finish(seen.status);
+    case ExitCause::quayside: {
+      std::string what = exit_seen_text(seen, ExitCause::quayside);
+      std::fprintf(stderr, "%s; it starts again\n", what.c_str());
+      start_again = true;
+      return JobEnd::go_on();
+    }
+    case ExitCause::outside:
+      break;
+  }
+  JobEnd end = end_of_stop_from_outside(seen, true, start_again);
+  if (start_again) copy_container_log(job);
+  return end;
 }
 
 JobEnd end_if_exited(JOB& job) {

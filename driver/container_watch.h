@@ -11,6 +11,8 @@ struct ContainerWatch {
   bool started = false;   // this run started the container: its counts began at 0
   bool running = false;   // it runs unpaused
   int exit_status = 0;    // its exit status, once it has exited
+  bool exited = false;    // it was seen exited while this run watched it
+  double finished_at = -1;  // when it exited as the engine tells it, seconds since 1970; -1: not told
   int suspended_said = -1;  // the client's suspension as last logged; -1: not yet
   bool state_in_doubt = false;  // an unpause was given up: the container may run although not running
   int pause_refusals = 0;       // pauses refused in a row while the container ran

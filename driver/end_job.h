@@ -1,6 +1,7 @@
 // The one place where a job's end is carried out, in one order: stop what
-// runs if it must, copy the container's log, clean up, say why the job
-// ends, then end the process as the client is to learn it. Only this,
+// runs if it must, report the last figures to the client, copy the
+// container's log, clean up, say why the job ends, then end the process as
+// the client is to learn it. Only this,
 // main and the crash handler end the process. Main thread only.
 #pragma once
 

@@ -25,6 +25,7 @@ struct JobEnd {
   bool kill_first = false;  // finish, fail: the container may run, and is killed before the clean-up
   bool clean_up = true;     // finish: the container's log is copied and the container and image removed
   bool abort = false;       // request: an abort removes all the job made; a quit or a lost client keeps it
+  bool copy_log = false;    // temporary_exit: the container's log is copied first, as it starts again
 
   bool ends() const { return kind != Kind::go_on; }
 

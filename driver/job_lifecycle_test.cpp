@@ -11,6 +11,7 @@
 #include "driver/client_control.h"
 #include "driver/container_op.h"
 #include "driver/job_names.h"
+#include "driver/slot_state.h"
 #include "driver/progress.h"
 #include "test_support.h"
 
@@ -61,27 +62,47 @@ TEST_F(StartContainerTest, AContainerFoundExitedIsFinishedUnlessItWasKilled) {
   const std::string ps = "ps --all --filter \"name=corvo__proj__res_1\" --format json";
   const struct {
     const char* status;
-    bool finished;  // else started again
+    const char* kept;  // quayside_state as the last run left it
+    bool finished;     // else started again
+    Lines commands;    // when started again
   } cases[] = {
-      {"Exited (0) 5 seconds ago", true},
-      {"Exited (3) 5 seconds ago", true},
-      {"Exited (127) now", true},
-      {"Exited (137) 2 hours ago", false},  // the host, the engine or quayside killed it
-      {"Exited (143) now", false},
+      {"Exited (0) 5 seconds ago", "", true, {}},
+      {"Exited (3) 5 seconds ago", "", true, {}},
+      {"Exited (127) now", "", true, {}},
+      {"Exited (130) now", "", true, {}},
+      // The host, the engine or quayside may have killed it: its log is
+      // copied and it starts again.
+      {"Exited (137) 2 hours ago", "", false, {ps, ps, "logs corvo__proj__res_1", "start corvo__proj__res_1"}},
+      {"Exited (143) now", "", false, {ps, ps, "logs corvo__proj__res_1", "start corvo__proj__res_1"}},
+      // The last run judged it, counted it and copied the log.
+      {"Exited (143) now", "restarts 1\nrestart_due 1\n", false, {ps, ps, "start corvo__proj__res_1"}},
+      // Started again twice already, or once without progress since.
+      {"Exited (143) now", "restarts 2\nrestart_fraction 0.1\n", true, {}},
+      {"Exited (137) now", "restarts 1\nrestart_fraction 0\n", true, {}},
+      // quayside stopped it: started again, whatever its status.
+      {"Exited (0) now", "stopped_by_quayside 1\n", false, {ps, ps, "start corvo__proj__res_1"}},
+      {"Exited (143) now", "restarts 2\nstopped_by_quayside 1\n", false, {ps, ps, "start corvo__proj__res_1"}},
   };
   for (const auto& c : cases) {
+    clear_slot_state();
+    if (*c.kept != '\0') write_file("quayside_state", c.kept);
     runner.commands.clear();
     runner.reply("ps", wslc_state("exited"));
     runner.reply("ps", {std::string("{\"Names\":\"corvo__proj__res_1\",\"State\":\"exited\",\"Status\":\"") + c.status + "\"}\n"});
     StderrCapture log;
     try {
       carry(job, start_container(job));
-      EXPECT_FALSE(c.finished) << c.status;
-      EXPECT_EQ(runner.commands, (Lines{ps, ps, "start corvo__proj__res_1"})) << c.status;
+      EXPECT_FALSE(c.finished) << c.status << " " << c.kept;
+      EXPECT_EQ(runner.commands, c.commands) << c.status << " " << c.kept;
+      // The start spends what was kept for it; the count stays.
+      SlotState kept = read_slot_state();
+      EXPECT_FALSE(kept.restart_due) << c.status << " " << c.kept;
+      EXPECT_FALSE(kept.stopped_by_quayside) << c.status << " " << c.kept;
     } catch (const JobEnded& end) {
-      EXPECT_TRUE(c.finished) << c.status;
+      EXPECT_TRUE(c.finished) << c.status << " " << c.kept;
       EXPECT_TRUE(end.finished) << c.status;
       EXPECT_EQ(end.code, job.watch.exit_status) << c.status;
+      EXPECT_EQ(read_slot_state().restarts, 0) << "a finish forgets the count";
       EXPECT_EQ(runner.commands, concat({ps, ps}, kCleanup)) << c.status;
     }
   }
@@ -278,10 +299,13 @@ TEST_F(MainLoopTest, PollsEveryTenthTickAndFinishesWithTheExitStatus) {
   EXPECT_EQ(end.code, 3);
   // Polls at ticks 0, 10 and 20, each after a one-second sleep.
   EXPECT_EQ(clock.pauses.size(), 21u);
-  ASSERT_EQ(runtime.progress.size(), 2u);
-  // Without figures, both CPUs for the time that passed: one second, then ten.
+  ASSERT_EQ(runtime.progress.size(), 3u);
+  // Without figures, both CPUs for the time that passed: one second, then
+  // ten; at the exit the ten seconds since, the engine telling no exit time.
   EXPECT_EQ(runtime.progress[0].cpu_time, 102);
   EXPECT_EQ(runtime.progress[1].cpu_time, 122);
+  EXPECT_EQ(runtime.progress[2].cpu_time, 142);
+  EXPECT_EQ(runtime.progress[2].fraction_done, 0.25);
   EXPECT_EQ(runtime.progress[0].fraction_done, 0.25);
   EXPECT_EQ(runtime.progress[0].wss, 1e8);
   EXPECT_EQ(runner.commands.back(), "image rm corvo__proj__wu");
@@ -301,9 +325,12 @@ TEST_F(MainLoopTest, TimeSpentPausedIsNotCredited) {
   for (int i = 0; i < 5; ++i) runtime.statuses.push_back(suspended);
   JobEnded end = run_to_end();
   EXPECT_TRUE(end.finished);
-  ASSERT_EQ(runtime.progress.size(), 2u);
+  ASSERT_EQ(runtime.progress.size(), 3u);
   EXPECT_DOUBLE_EQ(runtime.progress[0].cpu_time, 1);  // the first second
   EXPECT_DOUBLE_EQ(runtime.progress[1].cpu_time, 6);  // five more seconds: the paused five left out
+  // At the exit: the ten seconds it ran since, at the last rate (the engine
+  // tells no exit time).
+  EXPECT_DOUBLE_EQ(runtime.progress[2].cpu_time, 16);
 }
 
 TEST_F(MainLoopTest, APollFailingForThirtySecondsKillsAndCleansUp) {
@@ -368,8 +395,9 @@ TEST_F(MainLoopTest, SuspendPausesOnceAndResumeUnpausesWithoutReports) {
   const std::string ps = "ps --all --filter \"name=corvo__proj__res_1\" --format json";
   EXPECT_EQ(runner.commands, (Lines{ps, "stats --format json corvo__proj__res_1", "pause corvo__proj__res_1", ps,
                                     "unpause corvo__proj__res_1", "pause corvo__proj__res_1"}));
-  // Only tick 0 reported: at tick 10 the container was paused.
-  EXPECT_EQ(runtime.progress.size(), 1u);
+  // Only tick 0 reported while it ran: at tick 10 the container was paused;
+  // then the last report at the quit.
+  EXPECT_EQ(runtime.progress.size(), 2u);
 }
 
 TEST_F(MainLoopTest, ASuspendAfterTheContainerExitedFinishesTheJob) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lib/clock.h"
 #include "platform/streams.h"
 #include "runtime/client_runtime.h"
 
@@ -23,6 +24,14 @@ class CorvoRuntime final : public JobRuntime {
   void send_progress_ext(double cpu_time, double fraction_done, double wss) override {
     // All CPU time counts as checkpointed: the container keeps its own state.
     corvo_send_progress_ext(cpu_time, cpu_time, fraction_done, 0, 0, 0, wss);
+  }
+  void send_last_progress(double cpu_time, double fraction_done, double wss) override {
+    // The client takes a message every second.
+    for (int tries = 0; tries < 25; ++tries) {
+      if (corvo_send_progress_ext(cpu_time, cpu_time, fraction_done, 0, 0, 0, wss) == 0) return;
+      pause_seconds(0.1);
+    }
+    std::fputs("the last progress report was not sent: the client did not take the one before\n", stderr);
   }
   void send_progress_zero() override { corvo_send_progress(0, 0, 0); }
   void set_network_wanted(bool wanted) override { corvo_set_network_wanted(wanted); }

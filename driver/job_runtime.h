@@ -26,6 +26,11 @@ class JobRuntime {
   virtual CLIENT_STATUS client_status() = 0;
   virtual bool heartbeat_seen() = 0;
   virtual void send_progress_ext(double cpu_time, double fraction_done, double wss) = 0;
+  // The last report before the process ends: waits a little for the
+  // client to take the one before (the channel holds one message).
+  virtual void send_last_progress(double cpu_time, double fraction_done, double wss) {
+    send_progress_ext(cpu_time, fraction_done, wss);
+  }
   virtual void send_progress_zero() = 0;
   virtual void set_network_wanted(bool wanted) = 0;
   virtual void announce_web_graphics(const char* address) = 0;

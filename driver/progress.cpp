@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/container_counters.h"
 #include "driver/container_stats.h"
 #include "driver/job.h"
 #include "lib/text_util.h"
@@ -73,9 +74,49 @@ void report_progress(JOB& job) {
   }
   account.cpu_time += credit;
   account.running_seconds = 0;
+  account.last_report_time = job.clock->now();
   account.last_wss = stats.wss;
   if (job.verbose() == 2) std::fprintf(stderr, "reporting CPU %f WSS %f\n", account.cpu_time, stats.wss);
   job.runtime->send_progress_ext(account.cpu_time, read_fraction_done(), stats.wss);
+}
+
+void report_last_progress(JOB& job, bool read_now) {
+  CpuAccount& account = job.cpu;
+  if (!account.watching) return;
+  account.watching = false;
+  ContainerWatch& watch = job.watch;
+  double ncpus = job.desc.init_data.ncpus;
+  double wss = account.last_wss;
+  double count = -1;  // the container's CPU count now, where one is read
+  if (watch.exited) {
+    // The watch that saw the exit may have read the emptied group's last count.
+    double cpus = 0, memory = 0;
+    if (!take_counter_figures(watch.counters, cpus, memory, count)) count = -1;
+  } else if (read_now && read_counters_now(job)) {
+    // Still there (paused by a quit, or running at an abort): its counters
+    // now. Never the engine's stats, which could hold the quit up.
+    double cpus = 0, memory = 0;
+    if (take_counter_figures(watch.counters, cpus, memory, count)) wss = memory;
+  }
+  double credit = -1;
+  if (count >= 0 && account.last_cpu_seconds >= 0) {
+    double grown = count >= account.last_cpu_seconds ? count - account.last_cpu_seconds : count;
+    if (grown <= most_cpu_seconds(account, ncpus)) credit = grown;
+  }
+  if (credit < 0) {
+    // The time it ran since the last report, up to its exit where the
+    // engine tells when that was (the exit is seen up to a cycle later).
+    double ran = account.running_seconds;
+    if (watch.exited && watch.finished_at > 0 && account.last_report_time > 0) {
+      ran = std::clamp(watch.finished_at - account.last_report_time, 0.0, ran);
+    }
+    credit = (account.last_cpus >= 0 ? account.last_cpus : (ncpus > 0 ? ncpus : 1)) * ran;
+  }
+  account.cpu_time += credit;
+  account.running_seconds = 0;
+  double fraction = read_fraction_done();
+  if (job.verbose() == 2) std::fprintf(stderr, "reporting CPU %f WSS %f at the end\n", account.cpu_time, wss);
+  job.runtime->send_last_progress(account.cpu_time, fraction, wss);
 }
 
 double read_fraction_done() {

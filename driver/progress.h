@@ -16,6 +16,8 @@ struct CpuAccount {
   double last_wss = 0;           // the memory in use at the last report
   double last_cpus = -1;         // the CPU rate seen at the last report, if one was
   double last_cpu_seconds = -1;  // the count of the container's CPU time then, where one is kept
+  double last_report_time = -1;  // when the last report's figures were taken, seconds since 1970
+  bool watching = false;         // this run watches the container: its end reports the last figures
   std::set<std::string> said_once;  // messages about the figures, printed once only
 };
 
@@ -32,6 +34,17 @@ void begin_cpu_count(CpuAccount& account, const ContainerCounters& counters, boo
 // grew by is credited, unless it is more than the job's CPUs could run in
 // the time: then the rate is, and the log says so once.
 void report_progress(JOB& job);
+
+// The last report, as the job ends, of a container this run watched (else
+// nothing): what ran since the last report is credited from one last
+// reading of its cgroup's counters where one can be had (the emptied
+// group's, at an exit), else at the last rate seen (all the job's CPUs
+// when none was) for the time it ran, up to its exit as the engine tells
+// it; sent with the fraction done now, waiting for the client to take the
+// report before. The counters are read now only when read_now: at a quit
+// or an abort, where the container is still there. No engine command is
+// run: the end is never held up by the engine.
+void report_last_progress(JOB& job, bool read_now);
 
 // The number the job wrote into "fraction_done", clamped to 0 to 1; 0 when
 // the file is missing, is not a plain file, or does not begin with a finite

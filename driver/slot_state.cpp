@@ -28,6 +28,7 @@ SlotState read_slot_state() {
     if (key == "restarts" && number >= 0 && number <= 1000) state.restarts = static_cast<int>(number);
     if (key == "restart_fraction" && number >= 0 && number <= 1) state.restart_fraction = number;
     if (key == "stopped_by_quayside") state.stopped_by_quayside = number == 1;
+    if (key == "restart_due") state.restart_due = number == 1;
   }
   return state;
 }
@@ -38,6 +39,7 @@ bool write_slot_state(const SlotState& state) {
   std::string text = "restarts " + std::to_string(state.restarts) + "\n";
   if (state.restart_fraction >= 0) text += std::string("restart_fraction ") + fraction + "\n";
   text += std::string("stopped_by_quayside ") + (state.stopped_by_quayside ? "1" : "0") + "\n";
+  text += std::string("restart_due ") + (state.restart_due ? "1" : "0") + "\n";
   int error = 0;
   if (platform::replace_file_with(kStateFile, text, error)) return true;
   char why[256];

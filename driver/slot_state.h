@@ -10,6 +10,9 @@ struct SlotState {
   int restarts = 0;                // temporary exits in a row for a container stopped from outside
   double restart_fraction = -1;    // the fraction done at the last of them; -1: none
   bool stopped_by_quayside = false;  // quayside stopped the container (a pause the engine can't do)
+  // The container's last exit was judged a stop from outside and is to be
+  // started again: the next run starts it without judging that exit again.
+  bool restart_due = false;
 };
 
 // The state kept by the last run; the defaults when there is none.

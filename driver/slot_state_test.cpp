@@ -14,11 +14,13 @@ TEST_F(SlotStateTest, WhatIsKeptIsReadBackAndForgotten) {
   kept.restarts = 2;
   kept.restart_fraction = 0.25;
   kept.stopped_by_quayside = true;
+  kept.restart_due = true;
   ASSERT_TRUE(write_slot_state(kept));
   SlotState read = read_slot_state();
   EXPECT_EQ(read.restarts, 2);
   EXPECT_DOUBLE_EQ(read.restart_fraction, 0.25);
   EXPECT_TRUE(read.stopped_by_quayside);
+  EXPECT_TRUE(read.restart_due);
   clear_slot_state();
   read = read_slot_state();
   EXPECT_EQ(read.restarts, 0);

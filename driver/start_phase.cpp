@@ -107,12 +107,10 @@ JobEnd act_on_state(JOB& job, CONTAINER_STATE state, bool& needs_start) {
       return recover_paused(job, needs_start);
     case CONTAINER_EXITED:
       // One that ended by itself has done its work, which is never run
-      // again; one that was killed (by the host, the engine or quayside, as
-      // at a reboot) starts again.
-      if (poll_container(job) == POLL_EXITED && job.watch.exit_status >= 0 &&
-          job.watch.exit_status < kKilledStatus) {
-        std::fprintf(stderr, "container has exited with status %d; finishing\n", job.watch.exit_status);
-        return JobEnd::finish(job.watch.exit_status);
+      // again; one stopped from outside (by the host, the engine or
+      // quayside, as at a reboot) starts again, as often as may be.
+      if (poll_container(job) == POLL_EXITED && job.watch.exit_status >= 0) {
+        return judge_exit_found(job, needs_start);
       }
       std::fputs("container is exited; restarting\n", stderr);
       return JobEnd::go_on();
@@ -125,21 +123,15 @@ JobEnd act_on_state(JOB& job, CONTAINER_STATE state, bool& needs_start) {
   return JobEnd::go_on();
 }
 
-// Whether the container was stopped by quayside itself in place of a pause
-// its engine can't do (marked in the slot's state file): found exited, it
-// starts again, its status never taken for the job's own. The mark is
-// forgotten once the container runs again, or when it is found otherwise.
-bool stopped_by_quayside(CONTAINER_STATE state) {
+// What was kept for this start (a restart already judged, quayside's own
+// stop) is spent once the container runs; the count of starts stays.
+void forget_what_was_kept_for_this_start() {
   SlotState kept = read_slot_state();
-  if (!kept.stopped_by_quayside) return false;
-  if (state == CONTAINER_EXITED) {
-    std::fputs("the container was stopped by quayside where its engine could not pause it; starting it again\n",
-               stderr);
-    return true;
+  if (kept.restart_due || kept.stopped_by_quayside) {
+    kept.restart_due = false;
+    kept.stopped_by_quayside = false;
+    write_slot_state(kept);
   }
-  kept.stopped_by_quayside = false;
-  write_slot_state(kept);
-  return false;
 }
 
 }  // namespace
@@ -152,9 +144,12 @@ JobEnd start_container(JOB& job) {
   end = wait_to_settle(job, state);
   if (end.ends()) return end;
   bool needs_start = true;
-  bool ours = stopped_by_quayside(state);
-  if (!ours) end = act_on_state(job, state, needs_start);
-  if (end.ends() || !needs_start) return end;
+  end = act_on_state(job, state, needs_start);
+  if (end.ends()) return end;
+  if (!needs_start) {
+    forget_what_was_kept_for_this_start();
+    return end;
+  }
   if (job.verbose() != 0) std::fputs("starting container\n", stderr);
   EngineReply started = container_op(job, "start");
   if (!started.ok()) {
@@ -168,10 +163,6 @@ JobEnd start_container(JOB& job) {
                               engine_failure(job.desc.config, started.reason, "starting the container"), true);
   }
   job.watch.started = true;
-  if (ours) {
-    SlotState kept = read_slot_state();
-    kept.stopped_by_quayside = false;
-    write_slot_state(kept);
-  }
+  forget_what_was_kept_for_this_start();
   return JobEnd::go_on();
 }

@@ -124,6 +124,8 @@ JobEnd watch_container_to_end(JOB& job) {
   watch.running = true;
   locate_counters(job);
   begin_cpu_count(job.cpu, watch.counters, watch.started);
+  job.cpu.watching = true;
+  job.cpu.last_report_time = job.clock->now();
   start_following_log(watch.log, job.desc, job.engine->dialect());
   long tick = 0;
   long next_poll = 0;

@@ -307,3 +307,140 @@ const EngineDialect& engine_dialect(int type) {
     default: return docker_dialect();
   }
 }
+
+namespace {
+
+// Days from 1970-01-01 to the civil date, in the proleptic Gregorian calendar.
+long days_from_civil(long year, long month, long day) {
+  year -= month <= 2 ? 1 : 0;
+  long era = (year >= 0 ? year : year - 399) / 400;
+  long year_of_era = year - era * 400;
+  long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+// Reads exactly count digits at text[at], moving at past them.
+bool read_digits(const std::string& text, std::size_t& at, int count, long& value) {
+  value = 0;
+  for (int i = 0; i < count; ++i, ++at) {
+    if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
+    value = value * 10 + (text[at] - '0');
+  }
+  return true;
+}
+
+bool expect_char(const std::string& text, std::size_t& at, char wanted) {
+  if (at >= text.size() || text[at] != wanted) return false;
+  ++at;
+  return true;
+}
+
+std::string trimmed_line(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first);
+}
+
+}  // namespace
+
+bool read_engine_time(const std::string& text, double& seconds) {
+  std::size_t at = 0;
+  long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!read_digits(text, at, 4, year) || !expect_char(text, at, '-') || !read_digits(text, at, 2, month) ||
+      !expect_char(text, at, '-') || !read_digits(text, at, 2, day)) {
+    return false;
+  }
+  if (at >= text.size() || (text[at] != 'T' && text[at] != ' ')) return false;
+  ++at;
+  if (!read_digits(text, at, 2, hour) || !expect_char(text, at, ':') || !read_digits(text, at, 2, minute) ||
+      !expect_char(text, at, ':') || !read_digits(text, at, 2, second)) {
+    return false;
+  }
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+    return false;
+  }
+  double fraction = 0;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    double scale = 0.1;
+    std::size_t digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
+      fraction += (text[at] - '0') * scale;
+      scale /= 10;
+    }
+    if (digits == 0) return false;
+  }
+  long offset = 0;  // seconds east of UTC
+  if (at < text.size() && text[at] == ' ') ++at;
+  if (at < text.size() && text[at] == 'Z') {
+    ++at;
+  } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    int sign = text[at] == '-' ? -1 : 1;
+    ++at;
+    long offset_hours = 0, offset_minutes = 0;
+    if (!read_digits(text, at, 2, offset_hours)) return false;
+    if (at < text.size() && text[at] == ':') ++at;
+    if (!read_digits(text, at, 2, offset_minutes) || offset_hours > 14 || offset_minutes > 59) return false;
+    offset = sign * (offset_hours * 3600 + offset_minutes * 60);
+    // Podman adds the zone's name ("UTC", "CET"), which the offset already tells.
+    if (at < text.size() && text[at] == ' ') {
+      ++at;
+      std::size_t name_start = at;
+      while (at < text.size() && ((text[at] >= 'A' && text[at] <= 'Z') || (text[at] >= 'a' && text[at] <= 'z') ||
+                                  (text[at] >= '0' && text[at] <= '9') || text[at] == '+' || text[at] == '-')) {
+        ++at;
+      }
+      if (at == name_start) return false;
+    }
+  } else {
+    return false;
+  }
+  if (at != text.size()) return false;
+  seconds = static_cast<double>(days_from_civil(year, month, day)) * 86400 + hour * 3600 + minute * 60 + second -
+            offset + fraction;
+  return true;
+}
+
+EngineDialect::EndRecord EngineDialect::read_end_record(const std::vector<std::string>& lines) const {
+  EndRecord record;
+  if (lines.size() != 1) return record;
+  std::string line = trimmed_line(lines[0]);
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t bar = line.find('|', from);
+    fields.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+    if (bar == std::string::npos) break;
+    from = bar + 1;
+  }
+  if (fields.size() != 1 && fields.size() != 3) return record;
+  record.out_of_memory = read_out_of_memory({fields[0]});
+  if (fields.size() == 3) {
+    double started = 0, finished = 0;
+    if (read_engine_time(fields[1], started)) record.started_at = started;
+    if (read_engine_time(fields[2], finished)) record.finished_at = finished;
+  }
+  return record;
+}
+
+bool EngineDialect::events_query(const std::string& container, double since, double until,
+                                 EngineCommand& command) const {
+  if (since < 0 || until < since) return false;
+  command = EngineCommand{"events", "--since", std::to_string(static_cast<long long>(since)), "--until",
+                          std::to_string(static_cast<long long>(until) + 1), "--filter"}
+                .add("container=" + container)
+                .add("--format")
+                .add_quoted("{{.Status}}");
+  return true;
+}
+
+EngineDialect::Answer EngineDialect::read_stop_events(const std::vector<std::string>& lines) const {
+  bool start_seen = false;
+  for (const auto& line : lines) {
+    std::string action = trimmed_line(line);
+    if (action == "kill" || action == "stop") return Answer::yes;
+    if (action == "start" || action == "restart") start_seen = true;
+  }
+  return start_seen && events_record_stops() ? Answer::no : Answer::unknown;
+}

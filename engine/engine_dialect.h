@@ -172,6 +172,39 @@ class EngineDialect {
     return EngineCommand{"stop", "-t", std::to_string(grace), container}.set_deadline(grace + 60);
   }
 
+  // What the engine recorded of the container's last run: the
+  // out-of-memory flag and when it started and finished, where the engine
+  // can be asked; the reply is read by read_end_record.
+  virtual bool end_record_query(const std::string& container, EngineCommand& command) const {
+    command = EngineCommand{"inspect", "--format"}
+                  .add_quoted("{{.State.OOMKilled}}|{{.State.StartedAt}}|{{.State.FinishedAt}}")
+                  .add(container);
+    return true;
+  }
+  struct EndRecord {
+    Answer out_of_memory = Answer::unknown;
+    double started_at = -1;   // seconds since 1970 UTC; -1: not told
+    double finished_at = -1;
+  };
+  // Reads "FLAG|STARTED|FINISHED", where the times are as Docker writes
+  // them (2026-12-13T05:39:40.41Z) or as Podman does (2026-12-13
+  // 05:39:40.41 +0000 UTC); a reply of the flag alone tells the flag.
+  EndRecord read_end_record(const std::vector<std::string>& lines) const;
+
+  // The engine's events of the container from since to until (seconds since
+  // 1970 UTC), one action a line; false where the engine keeps none. Read by
+  // read_stop_events.
+  virtual bool events_query(const std::string& container, double since, double until, EngineCommand& command) const;
+  // What the events tell of the container's run: whether the engine was
+  // told to stop or kill it, and whether its record reaches back to the
+  // start (an engine that restarted since forgot it). yes: a stop or kill
+  // is recorded; no: the start is and no stop or kill; unknown: neither.
+  Answer read_stop_events(const std::vector<std::string>& lines) const;
+  // Whether the engine records a stop of the container among its events
+  // (Podman records a kill, but a stop not at all, so that no stop in its
+  // events tells nothing).
+  virtual bool events_record_stops() const { return true; }
+
   // The container's main process (as the engine's host numbers it) and
   // full ID, where the engine can be asked; read by read_process.
   virtual bool process_query(const std::string& container, EngineCommand& command) const {
@@ -200,6 +233,12 @@ class EngineDialect {
   // the slot directory itself), ending with '/'.
   virtual CommandWord mount_source(const std::string& below_slot) const;
 };
+
+// Seconds since 1970 UTC of a time as Docker or Podman print it: a date,
+// "T" or a blank, a time of day with a fraction or none, then "Z", an
+// offset (+hh:mm, +hhmm) and optionally a zone's name. False for anything
+// else, and for Go's zero time (year 1), which says "never".
+bool read_engine_time(const std::string& text, double& seconds);
 
 // The dialect of the engine type: Podman for 2, the WSL containers tool for
 // 3, Docker's for any other value.

@@ -379,3 +379,98 @@ TEST(EngineDialect, TheToolsTextIsQuotedEscaped) {
   for (char raw : {'\x1b', '\x07', '\0', '\x9b'})
     EXPECT_EQ(text.find(raw), std::string::npos) << "raw byte " << static_cast<int>(static_cast<unsigned char>(raw));
 }
+
+TEST(EngineDialect, TheEnginesTimesAreRead) {
+  const struct {
+    const char* text;
+    bool read;
+    double seconds;
+  } cases[] = {
+      {"2026-12-13T05:39:40.412658439Z", true, 1797140380.412658439},
+      {"2026-12-13 05:39:40.412658439 +0000 UTC", true, 1797140380.412658439},
+      {"2026-12-13 06:39:40.5 +0100 CET", true, 1797140380.5},
+      {"2026-12-13T00:39:40-05:00", true, 1797140380},
+      {"1970-01-01T00:00:00Z", true, 0},
+      {"2024-02-29T12:00:00Z", true, 1709208000},
+      {"0001-01-01T00:00:00Z", false, 0},
+      {"0001-01-01 00:00:00 +0000 UTC", false, 0},
+      {"2026-12-13T05:39:40", false, 0},
+      {"2026-12-13T05:39:40.Z", false, 0},
+      {"2026-13-13T05:39:40Z", false, 0},
+      {"2026-12-13T05:39:40Z trailing", false, 0},
+      {"", false, 0},
+      {"yesterday", false, 0},
+  };
+  for (const auto& c : cases) {
+    double seconds = -1;
+    EXPECT_EQ(read_engine_time(c.text, seconds), c.read) << c.text;
+    if (c.read) {
+      EXPECT_NEAR(seconds, c.seconds, 1e-6) << c.text;
+    }
+  }
+}
+
+TEST(EngineDialect, TheEndRecordIsReadFromEachEnginesInspect) {
+  using Answer = EngineDialect::Answer;
+  const struct {
+    const char* name;
+    int engine;
+    Lines reply;
+    Answer oom;
+    double started;
+    double finished;
+  } cases[] = {
+      {"Docker", ENGINE_DOCKER, {"false|2026-12-13T05:39:40Z|2026-12-13T05:39:45.5Z\n"}, Answer::no, 1797140380,
+       1797140385.5},
+      {"Podman", ENGINE_PODMAN,
+       {"true|2026-12-13 05:39:40 +0000 UTC|2026-12-13 05:39:45.5 +0000 UTC"}, Answer::yes, 1797140380,
+       1797140385.5},
+      {"never finished", ENGINE_DOCKER, {"false|2026-12-13T05:39:40Z|0001-01-01T00:00:00Z"}, Answer::no,
+       1797140380, -1},
+      {"the flag alone", ENGINE_PODMAN, {"false"}, Answer::no, -1, -1},
+      {"two fields", ENGINE_PODMAN, {"false|2026-12-13T05:39:40Z"}, Answer::unknown, -1, -1},
+      {"two lines", ENGINE_DOCKER, {"false|x|y", "true|x|y"}, Answer::unknown, -1, -1},
+      {"nothing", ENGINE_DOCKER, {}, Answer::unknown, -1, -1},
+  };
+  for (const auto& c : cases) {
+    EngineDialect::EndRecord record = engine_dialect(c.engine).read_end_record(c.reply);
+    EXPECT_EQ(record.out_of_memory, c.oom) << c.name;
+    EXPECT_NEAR(record.started_at, c.started, 1e-6) << c.name;
+    EXPECT_NEAR(record.finished_at, c.finished, 1e-6) << c.name;
+  }
+  EngineCommand query;
+  EXPECT_TRUE(engine_dialect(ENGINE_PODMAN).end_record_query("c", query));
+  EXPECT_FALSE(engine_dialect(ENGINE_WSLC).end_record_query("c", query));
+}
+
+TEST(EngineDialect, EachEnginesEventsTellAStopFromOutsideAsFarAsTheyCan) {
+  using Answer = EngineDialect::Answer;
+  const struct {
+    const char* name;
+    int engine;
+    Lines reply;
+    Answer stopped;
+  } cases[] = {
+      {"Docker: docker stop", ENGINE_DOCKER, {"start", "kill", "die", "stop"}, Answer::yes},
+      {"Docker: the job's own end", ENGINE_DOCKER, {"start", "die"}, Answer::no},
+      {"Docker: pauses are no stop", ENGINE_DOCKER, {"start\n", "pause\n", "unpause\n", "die\n"}, Answer::no},
+      {"Docker: restarted since, the run forgotten", ENGINE_DOCKER, {}, Answer::unknown},
+      {"Docker: only the end remembered", ENGINE_DOCKER, {"die"}, Answer::unknown},
+      {"Podman: podman kill", ENGINE_PODMAN, {"create", "init", "start", "kill", "died", "cleanup"}, Answer::yes},
+      // Podman records no stop: its events can't vouch for the job's own end.
+      {"Podman: podman stop, or the job's own end", ENGINE_PODMAN, {"init", "start", "died", "cleanup"},
+       Answer::unknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(engine_dialect(c.engine).read_stop_events(c.reply), c.stopped) << c.name;
+  }
+  EngineCommand query;
+  ASSERT_TRUE(engine_dialect(ENGINE_PODMAN).events_query("corvo_x", 100.7, 200.2, query));
+  EXPECT_EQ(query.arguments(), (std::vector<std::string>{"events", "--since", "100", "--until", "201", "--filter",
+                                                          "container=corvo_x", "--format", "{{.Status}}",
+                                                          "--stream=false"}));
+  ASSERT_TRUE(engine_dialect(ENGINE_DOCKER).events_query("corvo_x", 100, 200, query));
+  EXPECT_EQ(query.arguments().back(), "{{.Status}}");
+  EXPECT_FALSE(engine_dialect(ENGINE_WSLC).events_query("corvo_x", 100, 200, query));
+  EXPECT_FALSE(engine_dialect(ENGINE_DOCKER).events_query("corvo_x", -1, 200, query));
+}

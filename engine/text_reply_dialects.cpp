@@ -146,6 +146,14 @@ class PodmanDialect final : public TextReplyDialect {
     command = EngineCommand{"ps", "--all", "--external", "--format"}.add_quoted("{{.ID}}|{{.Names}}|{{.Status}}");
     return true;
   }
+  // Podman's events would wait for more at the end without --stream=false.
+  bool events_query(const std::string& container, double since, double until,
+                    EngineCommand& command) const override {
+    if (!EngineDialect::events_query(container, since, until, command)) return false;
+    command.add("--stream=false");
+    return true;
+  }
+  bool events_record_stops() const override { return false; }
 };
 
 }  // namespace

@@ -15,6 +15,8 @@ class WslcDialect final : public EngineDialect {
   bool host_cpus_query(EngineCommand&) const override { return false; }
   bool dangling_images_query(EngineCommand&) const override { return false; }
   bool out_of_memory_query(const std::string&, EngineCommand&) const override { return false; }
+  bool end_record_query(const std::string&, EngineCommand&) const override { return false; }
+  bool events_query(const std::string&, double, double, EngineCommand&) const override { return false; }
   bool process_query(const std::string&, EngineCommand&) const override { return false; }
   bool exit_code_query(const std::string&, EngineCommand&) const override { return false; }
   bool named_containers_query(EngineCommand&) const override { return false; }

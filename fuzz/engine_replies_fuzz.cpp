@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dialect.read_ids(lines);
     dialect.read_named_containers(lines);
     own_build_containers({}, dialect.read_build_containers(lines), lines);
+    dialect.read_end_record(lines);
+    dialect.read_stop_events(lines);
   }
   read_orphans(text, [](const std::string&) { return true; });
   long pid = 0;

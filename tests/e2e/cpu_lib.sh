@@ -1,8 +1,9 @@
-# A job busy on one CPU for 60 seconds, then idle for 15, that prints the
-# CPU time it used as the kernel counted it (for the container's first
-# process and everything it waited for, and in its cgroup, which the engine
-# shows the container as its own), and the checks of the job's reported
-# CPU time against them. Source it after the engine's library.
+# A job busy on one CPU for 60 seconds, then idle for 15 (or as long as its
+# two arguments say), that prints the CPU time it used as the kernel
+# counted it (for the container's first process and everything it waited
+# for, and in its cgroup, which the engine shows the container as its own)
+# and exits at once, and the checks of the job's reported CPU time against
+# them. Source it after the engine's library.
 
 make_busy_job() {
   rm -rf "$JOB_DIR"
@@ -12,7 +13,7 @@ make_busy_job() {
 FROM scratch
 COPY busybox /bin/busybox
 RUN ["/bin/busybox", "--install", "-s", "/bin"]
-CMD ["/bin/sh", "-c", "timeout 60 sh -c 'while :; do :; done'; sleep 15; set -- $(cat /proc/1/stat); echo cpu_ticks=$((${14} + ${15} + ${16} + ${17})); if [ -r /sys/fs/cgroup/cpu.stat ]; then echo cgroup_cpu_us=$(sed -n 's/^usage_usec //p' /sys/fs/cgroup/cpu.stat); else echo cgroup_cpu_us=$(($(cat /sys/fs/cgroup/cpuacct/cpuacct.usage) / 1000)); fi; echo ended_at=$(date +%s)"]
+CMD ["/bin/sh", "-c", "set -- $ARGS; timeout ${1:-60} sh -c 'while :; do :; done'; sleep ${2:-15}; set -- $(cat /proc/1/stat); echo cpu_ticks=$((${14} + ${15} + ${16} + ${17})); if [ -r /sys/fs/cgroup/cpu.stat ]; then echo cgroup_cpu_us=$(sed -n 's/^usage_usec //p' /sys/fs/cgroup/cpu.stat); else echo cgroup_cpu_us=$(($(cat /sys/fs/cgroup/cpuacct/cpuacct.usage) / 1000)); fi; echo ended_at=$(date +%s)"]
 RECIPE
 }
 
@@ -41,6 +42,15 @@ check_cgroup_cpu_time() {
     used = c / 1e6; err = (r - used) / used * 100
     printf "CPU time: the cgroup counted %.2f s, the job reported %.2f s (%+.2f %%)\n", used, r, err
     exit !(err <= limit && err >= -limit) }' || fail "reported CPU time more than $limit % off the cgroup's count"
+}
+
+# run_short_busy_job NAME [corvo-sim options]: the job busy for 14 seconds
+# that ends at once: most of what it used since the last ten-second report
+# is credited only by the last report, at its exit.
+run_short_busy_job() {
+  local name=$1
+  shift
+  run_sim --wu "$name" --json --timeout 200 "$@" -- 14 0
 }
 
 # resumed CONTAINER: says "resumed" when the container is up and not paused

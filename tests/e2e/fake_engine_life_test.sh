@@ -61,6 +61,7 @@ stats|--no-stream|--format|{{.CPUPerc}} {{.MemUsage}} {{.CPUNano}}|corvo|
 ps|--all|-f|name=^corvo$|--format|{{.Names}}|{{.Status}}|
 stats|--no-stream|--format|{{.CPUPerc}} {{.MemUsage}} {{.CPUNano}}|corvo|
 ps|--all|-f|name=^corvo$|--format|{{.Names}}|{{.Status}}|
+inspect|--format|{{.State.OOMKilled}}|{{.State.StartedAt}}|{{.State.FinishedAt}}|corvo|
 logs|corvo|
 container|rm|corvo|
 image|rm|corvo|

@@ -289,7 +289,11 @@ RunEnd drive(SimRun& run) {
   std::string state = "running";
   RunEnd end;
   for (;;) {
-    if (run.child->finished(end.exit_code)) break;
+    if (run.child->finished(end.exit_code)) {
+      // The last report, sent just before the end, as a client takes it.
+      take_reports(run, now_seconds() - start, end.progress);
+      break;
+    }
     double now = now_seconds();
     double elapsed = now - start;
     if (o.timeout > 0 && elapsed >= o.timeout) {
