@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string why;
   find_cgroup(lines, "0123456789ab", place, why);
   std::vector<std::string> plain = split_lines(text, '\n', false);
-  for (const CgroupPlace& where : {place, CgroupPlace{1, "/c", "/m", "/f"}, CgroupPlace{2, "/g", "", ""}}) {
+  for (const CgroupPlace& where : {place, CgroupPlace{1, "/c", "/m"}, CgroupPlace{2, "/g", ""}}) {
     if (where.version == 0) continue;
     std::vector<FileLines> files(counter_files(where).size(), FileLines{true, plain});
     CgroupReading reading;

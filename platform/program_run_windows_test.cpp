@@ -73,7 +73,7 @@ TEST_F(PlantedProgramsTest, ProgramsAndLibrariesInTheSlotAreNeverUsed) {
   std::vector<std::string> lines;
   {
     StderrCapture quiet;
-    EXPECT_EQ(wslc.run_engine_command(EngineCommand{"images"}, lines, false), -1);
+    EXPECT_EQ(wslc.run_engine_command(EngineCommand{"images"}, lines, false), RC_PROGRAM_NOT_FOUND);
   }
   platform::PipedProcess::start_distro_shell({"wsl", "-d", "none"});
   int status = 0;
