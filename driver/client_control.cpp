@@ -33,6 +33,8 @@ JobEnd answer_client(JOB& job) {
     std::fputs(suspended ? "client: suspended\n" : "client: not suspended\n", stderr);
   }
   watch.suspended_said = suspended ? 1 : 0;
+  // Refusals count in a row, within one suspend.
+  if (!suspended) watch.pause_refusals = 0;
   if (suspended == !watch.running) return JobEnd::go_on();
   EngineReply reply = container_op(job, suspended ? "pause" : "unpause");
   if (reply.ok()) {

@@ -78,17 +78,21 @@ JobEnd end_of_stop_from_outside(const ExitEvidence& seen, bool at_start, bool& r
   return JobEnd::go_on();
 }
 
+// Gathers seen; a query given up for a client's request gives the
+// request's end: it is carried out, and a quit leaves the exited container
+// for the next run to judge.
+JobEnd evidence_or_request(JOB& job, ExitEvidence& seen) {
+  if (gather_evidence(job, seen)) return JobEnd::go_on();
+  return requested_end(*job.runtime);
+}
+
 }  // namespace
 
 JobEnd end_of_exited_container(JOB& job) {
   job.watch.exited = true;
   ExitEvidence seen;
-  if (!gather_evidence(job, seen)) {
-    // Given up for a client's request: the request is carried out, and a
-    // quit leaves the exited container for the next run to judge.
-    JobEnd requested = requested_end(*job.runtime);
-    if (requested.ends()) return requested;
-  }
+  JobEnd requested = evidence_or_request(job, seen);
+  if (requested.ends()) return requested;
   switch (judge_exit(seen)) {
     case ExitCause::own:
       return JobEnd::finish(seen.status);
@@ -113,7 +117,9 @@ JobEnd end_of_exited_container(JOB& job) {
 JobEnd judge_exit_found(JOB& job, bool& start_again) {
   start_again = false;
   SlotState kept = read_slot_state();
-  if (kept.restart_due && !kept.stopped_by_quayside) {
+  // The mark is in the slot, which the container can write: it counts only
+  // for the statuses a stop leaves.
+  if (kept.restart_due && !kept.stopped_by_quayside && stop_status(job.watch.exit_status)) {
     // The last run judged this exit, counted it and copied the log.
     std::fprintf(stderr, "container has exited with status %d, stopped from outside as the last run saw; "
                          "it starts again\n",
@@ -122,10 +128,8 @@ JobEnd judge_exit_found(JOB& job, bool& start_again) {
     return JobEnd::go_on();
   }
   ExitEvidence seen;
-  if (!gather_evidence(job, seen)) {
-    JobEnd requested = requested_end(*job.runtime);
-    if (requested.ends()) return requested;
-  }
+  JobEnd requested = evidence_or_request(job, seen);
+  if (requested.ends()) return requested;
   switch (judge_exit(seen)) {
     case ExitCause::own:
       std::fprintf(stderr, "container has exited with status %d; finishing\n", seen.status);
@@ -148,4 +152,28 @@ JobEnd end_if_exited(JOB& job) {
   if (poll_container(job) != POLL_EXITED) return JobEnd::go_on();
   std::fputs("container has exited\n", stderr);
   return end_of_exited_container(job);
+}
+
+JobEnd end_without_exit_status(bool at_start, bool& start_again) {
+  start_again = false;
+  SlotState kept = read_slot_state();
+  if (at_start && kept.restart_due) {
+    // The last run saw it end so and counted it.
+    start_again = true;
+    return JobEnd::go_on();
+  }
+  SlotState next;
+  double fraction = read_fraction_done();
+  if (!restart_allowed(kept, fraction, next)) {
+    return JobEnd::fail("the container ended and its engine keeps no exit status; it was started again " +
+                        std::to_string(kept.restarts) + " times (at most " + std::to_string(kRestartLimit) +
+                        ", each with progress), so the job ends");
+  }
+  if (at_start) next.restart_due = false;
+  if (!write_slot_state(next)) {
+    return JobEnd::fail("the container ended and its engine keeps no exit status; its start again can't be "
+                        "counted (quayside_state), so the job ends");
+  }
+  start_again = true;
+  return JobEnd::go_on();
 }

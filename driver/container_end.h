@@ -22,6 +22,13 @@ JobEnd end_of_exited_container(JOB& job);
 // from outside), else the job's end.
 JobEnd judge_exit_found(JOB& job, bool& start_again);
 
+// A container that ended with no exit status the engine keeps ("Dead",
+// "Stopped") starts again as one stopped from outside does, counted in the
+// slot's state: go_on with start_again set, or, past the limit, a failure.
+// at_start: found so at start-up (a start the last run counted is not
+// counted again).
+JobEnd end_without_exit_status(bool at_start, bool& start_again);
+
 // After a pause, unpause or kill that failed: when the container has
 // exited meanwhile, the job ends as for any exit; go_on otherwise.
 JobEnd end_if_exited(JOB& job);

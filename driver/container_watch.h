@@ -18,6 +18,7 @@ struct ContainerWatch {
   int pause_refusals = 0;       // pauses refused in a row while the container ran
   bool start_retried = false;   // a container found never started was started once in the watch
   double settling_since = -1;   // since when the engine shows it between two states; -1: not
+  bool seen_working = true;     // the last poll showed it "Up": only then is its time credited at the end
   ContainerCounters counters;
   LiveLog log;
 };

@@ -10,15 +10,20 @@ constexpr double kSameFraction = 1e-6;
 
 }  // namespace
 
+bool stop_status(int status) { return status == kKilledStatus + kSigkill || status == kKilledStatus + kSigterm; }
+
 ExitCause judge_exit(const ExitEvidence& seen) {
   using Answer = EngineDialect::Answer;
-  // quayside's own stop, whatever the job made of its SIGTERM.
-  if (seen.stopped_by_quayside) return ExitCause::quayside;
   if (seen.status < kKilledStatus) return ExitCause::own;
+  // quayside's own stop, whatever the job made of its SIGTERM. The mark is
+  // in the slot, which the container can write: it counts only for the
+  // statuses a stop leaves, so that a job that ended by itself is never run
+  // again on its word.
+  if (seen.stopped_by_quayside && stop_status(seen.status)) return ExitCause::quayside;
   if (seen.engine_away) return ExitCause::outside;
   // The engine's record read as out of memory, or garbled: the status stands.
   if (seen.out_of_memory != Answer::no) return ExitCause::own;
-  if (seen.status != kKilledStatus + kSigkill && seen.status != kKilledStatus + kSigterm) return ExitCause::own;
+  if (!stop_status(seen.status)) return ExitCause::own;
   // An engine that kept the whole run on record and shows no stop or kill
   // of it saw the job end by itself.
   if (seen.stopped_in_events == Answer::no) return ExitCause::own;

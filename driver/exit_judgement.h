@@ -14,6 +14,9 @@
 // the signal's number).
 constexpr int kKilledStatus = 128;
 
+// Whether status is one a stop leaves: SIGTERM, or SIGKILL after it.
+bool stop_status(int status);
+
 // What was seen of a container's exit.
 struct ExitEvidence {
   int status = 0;

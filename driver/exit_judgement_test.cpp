@@ -40,8 +40,10 @@ TEST(ExitJudgement, TheEvidenceTellsTheJobsOwnStatusFromAStopFromOutside) {
       {"SIGSEGV (139) is the job's own", seen(139), ExitCause::own},
       {"any signal while the engine was away", seen(139, Answer::no, Answer::no, true), ExitCause::outside},
       {"quayside's stop, status 143", seen(143, Answer::no, Answer::no, false, true), ExitCause::quayside},
-      {"quayside's stop, the job checkpointed and exited 0", seen(0, Answer::no, Answer::no, false, true),
-       ExitCause::quayside},
+      // The mark is in the slot, which the container can write: a status no
+      // stop leaves is the job's own, whatever the mark says.
+      {"quayside's mark beside a status of 0", seen(0, Answer::no, Answer::no, false, true), ExitCause::own},
+      {"quayside's mark beside a status of 130", seen(130, Answer::no, Answer::no, false, true), ExitCause::own},
   };
   for (const auto& c : cases) EXPECT_EQ(judge_exit(c.evidence), c.cause) << c.name;
 }

@@ -79,8 +79,10 @@ TEST_F(StartContainerTest, AContainerFoundExitedIsFinishedUnlessItWasKilled) {
       // Started again twice already, or once without progress since.
       {"Exited (143) now", "restarts 2\nrestart_fraction 0.1\n", true, {}},
       {"Exited (137) now", "restarts 1\nrestart_fraction 0\n", true, {}},
-      // quayside stopped it: started again, whatever its status.
-      {"Exited (0) now", "stopped_by_quayside 1\n", false, {ps, ps, "start corvo__proj__res_1"}},
+      // quayside stopped it: started again, uncounted, for the statuses a
+      // stop leaves; the mark (the container can write it) does not make a
+      // job that ended by itself run again.
+      {"Exited (0) now", "stopped_by_quayside 1\n", true, {}},
       {"Exited (143) now", "restarts 2\nstopped_by_quayside 1\n", false, {ps, ps, "start corvo__proj__res_1"}},
   };
   for (const auto& c : cases) {

@@ -31,7 +31,11 @@ bool stop_in_place_of_pause(JOB& job, const std::string& reason) {
                                                                               kStopGraceSeconds),
                                          job.verbose() >= 1);
   if (stopped.ok()) return true;
-  std::fprintf(stderr, "the stop failed too: %s\n", stopped.reason.c_str());
+  std::fprintf(stderr, "the stop failed too: %s; killing it\n", stopped.reason.c_str());
+  if (container_op(job, "kill").ok()) return true;
+  // It may run on: its own end must not be taken for quayside's stop.
+  state.stopped_by_quayside = false;
+  write_slot_state(state);
   return false;
 }
 
@@ -61,7 +65,11 @@ JobEnd after_failed_pause(JOB& job, const EngineReply& reply) {
   if (!refused) return JobEnd::go_on();
   // One more try for a refusal that passes.
   if (++watch.pause_refusals < 2) return JobEnd::go_on();
-  stop_in_place_of_pause(job, reply.reason);
+  if (!stop_in_place_of_pause(job, reply.reason)) {
+    // Still running: watched on, and the suspend tried again later.
+    watch.pause_refusals = 0;
+    return JobEnd::go_on();
+  }
   return JobEnd::temporary_exit(kStoppedDelay, "The container engine can't pause the job's container; it was "
                                                "stopped and starts again at the job's next start.");
 }

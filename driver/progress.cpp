@@ -106,7 +106,8 @@ void report_last_progress(JOB& job, bool read_now) {
   if (credit < 0) {
     // The time it ran since the last report, up to its exit where the
     // engine tells when that was (the exit is seen up to a cycle later).
-    double ran = account.running_seconds;
+    // Nothing for a container the last poll found not working its job.
+    double ran = watch.seen_working ? account.running_seconds : 0;
     if (watch.exited && watch.finished_at > 0 && account.last_report_time > 0) {
       ran = std::clamp(watch.finished_at - account.last_report_time, 0.0, ran);
     }

@@ -109,8 +109,14 @@ JobEnd act_on_state(JOB& job, CONTAINER_STATE state, bool& needs_start) {
       // One that ended by itself has done its work, which is never run
       // again; one stopped from outside (by the host, the engine or
       // quayside, as at a reboot) starts again, as often as may be.
-      if (poll_container(job) == POLL_EXITED && job.watch.exit_status >= 0) {
-        return judge_exit_found(job, needs_start);
+      {
+        POLL_OUTCOME outcome = poll_container(job);
+        if (outcome == POLL_EXITED && job.watch.exit_status >= 0) return judge_exit_found(job, needs_start);
+        // Ended with no status kept: counted as a stop from outside.
+        if (outcome == POLL_ENDED) {
+          JobEnd end = end_without_exit_status(true, needs_start);
+          if (end.ends()) return end;
+        }
       }
       std::fputs("container is exited; restarting\n", stderr);
       return JobEnd::go_on();

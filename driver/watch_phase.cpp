@@ -30,6 +30,7 @@ constexpr double kSettleSeconds = 120;
 JobEnd not_running(JOB& job, POLL_OUTCOME outcome, long tick, long& next_poll) {
   ContainerWatch& watch = job.watch;
   job.cpu.running_seconds = 0;
+  watch.seen_working = false;
   next_poll = tick + 10;
   double now = job.clock->now();
   if (outcome != POLL_SETTLING) watch.settling_since = -1;
@@ -55,9 +56,15 @@ JobEnd not_running(JOB& job, POLL_OUTCOME outcome, long tick, long& next_poll) {
       }
       return leave_for_later("the container is still not started",
                              "The container engine did not start the job's container; the job tries again later.");
-    case POLL_ENDED:
-      return JobEnd::temporary_exit(kStartAgainDelay, "The job's container ended and its engine keeps no exit "
-                                                      "status; the job starts it again.");
+    case POLL_ENDED: {
+      bool again = false;
+      JobEnd end = end_without_exit_status(false, again);
+      if (!again) return end;
+      end = JobEnd::temporary_exit(kStartAgainDelay, "The job's container ended and its engine keeps no exit "
+                                                     "status; the job starts it again.");
+      end.copy_log = true;
+      return end;
+    }
     case POLL_ABSENT:
       std::fputs("the container is gone: it was removed outside quayside\n", stderr);
       return JobEnd::temporary_exit(kStartAgainDelay, "The job's container was removed outside quayside; the job "
@@ -110,6 +117,7 @@ JobEnd poll_once(JOB& job, long tick, long& next_poll, double& failing_since) {
     case POLL_RUNNING:
       failing_since = -1;
       job.watch.settling_since = -1;
+      job.watch.seen_working = true;
       next_poll = tick + 10;
       if (job.watch.running) report_progress(job);
       return JobEnd::go_on();

@@ -2,6 +2,7 @@
 // written whatever filled the disk meanwhile (the container, or the copy of
 // its log), or the client runs finished work again.
 #include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,17 @@ void ClientRuntime::keep_room_for_status_files() {
   // Written through a fresh name: whatever the container put under the
   // name is replaced, never written through. When the disk is full already
   // the end does without.
+  // Bytes that no file system stores as a hole or compresses away.
+  std::string room(kRoomBytes, '\0');
+  std::uint32_t next = 2463534242u;
+  for (char& byte : room) {
+    next ^= next << 13;
+    next ^= next >> 17;
+    next ^= next << 5;
+    byte = static_cast<char>(next & 0xff);
+  }
   int error = 0;
-  platform::replace_file_with(kRoomFile, std::string(kRoomBytes, '\0'), error);
+  platform::replace_file_with(kRoomFile, room, error);
 }
 
 void ClientRuntime::give_back_status_room() {

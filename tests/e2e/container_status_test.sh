@@ -63,6 +63,18 @@ Dead - temporary
 Stopped 0 0
 CASES
 
+# None kept, and so again without progress: started again once, its log
+# copied first, then the job ends rather than start it forever.
+fresh "Dead"
+run_sim --wu job --timeout 60
+[ -e "$SLOT/corvo_temporary_exit" ] || fail "no temporary exit for the first end with no status kept"
+KEEP_SLOT=1 run_sim --wu job --timeout 60
+expect_eq "finish file after a second end with no status kept and no progress" 1 \
+  "$(cat "$SLOT/corvo_finish_called" 2> /dev/null)"
+[ -e "$SLOT/corvo_temporary_exit" ] && fail "a temporary exit was left beside the finish file"
+expect_log_has "the container ended and its engine keeps no exit status; it was started again 1 times"
+expect_eq "log copies over both runs" 2 "$(commands | grep -c "^logs ")"
+
 # Removed from outside, or not listed at all: made again at the next start.
 for shown in "Removing" "Removal In Progress" ""; do
   fresh "$shown"

@@ -7,16 +7,7 @@
 # status file (the client would run the finished job again).
 . "$(dirname "$0")/lib.sh"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "SKIPPED: mounting a small tmpfs as the slot needs root"
-  exit 77
-fi
-SLOT_FS=$WORK/slot-fs
-mkdir -p "$SLOT_FS"
-if ! mount -t tmpfs -o size=6m tmpfs "$SLOT_FS" 2> "$WORK/mount.err"; then
-  echo "SKIPPED: can't mount a tmpfs here: $(cat "$WORK/mount.err")"
-  exit 77
-fi
+mount_small_slot 6m
 trap 'umount "$SLOT_FS" 2> /dev/null; rm -rf "$WORK"' EXIT
 echo 'FROM scratch' > "$SLOT_FS/Dockerfile"
 JOB_DIR=$SLOT_FS

@@ -94,6 +94,22 @@ run_sim() {
   cp "$SLOT/stderr.txt" "$WORK/log" 2>/dev/null || : > "$WORK/log"
 }
 
+# mount_small_slot SIZE: mounts a tmpfs of SIZE at $SLOT_FS for a slot on a
+# small disk; the test is skipped where none can be mounted (not root).
+# The caller unmounts it in its EXIT trap.
+mount_small_slot() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "SKIPPED: mounting a small tmpfs as the slot needs root"
+    exit 77
+  fi
+  SLOT_FS=$WORK/slot-fs
+  mkdir -p "$SLOT_FS"
+  if ! mount -t tmpfs -o size="$1" tmpfs "$SLOT_FS" 2> "$WORK/mount.err"; then
+    echo "SKIPPED: can't mount a tmpfs here: $(cat "$WORK/mount.err")"
+    exit 77
+  fi
+}
+
 # engine_commands: the recorded engine calls, arguments joined by blanks.
 engine_commands() { sed 's/|$//; s/|/ /g' "$FAKE_ENGINE_LOG"; }
 

@@ -122,8 +122,9 @@ for code in 143 137; do
 done
 
 # quayside's own stop (its engine could not pause) is never the job's: the
-# container found so starts again, uncounted, whatever its status.
-for code in 143 0; do
+# container found so starts again, uncounted, with either status a stop
+# leaves. (Any other status is the job's own, whatever the slot says.)
+for code in 143 137; do
   fresh podman
   echo "$code" > "$S/exit"
   touch "$S/exited"

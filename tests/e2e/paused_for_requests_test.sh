@@ -89,7 +89,7 @@ stop -t 30 $container" "$(commands)"
   KEEP_SLOT=1 run_sim --wu job --quit-at 3 --timeout 60
   expect_eq "commands of the start after a stop by quayside ($request)" "start $container
 pause $container" "$(commands)"
-  expect_log_has "the container was stopped by quayside where its engine could not pause it; starting it again"
+  expect_log_has "quayside stopped the container (status 143); it starts again"
   grep -q '^stopped_by_quayside 1$' "$SLOT/quayside_state" 2> /dev/null &&
     fail "the mark of a stop by quayside outlived the start ($request)"
 done

@@ -126,7 +126,7 @@ if [ "$(as_user podman info --format '{{.Host.CgroupsVersion}}' 2> /dev/null)" =
     > "$WORK/sim.out" 2> "$WORK/sim.err"
   expect_eq "exit status of the start after the stop" 0 "$?"
   cp "$UWORK/slot/stderr.txt" "$WORK/log" 2> /dev/null || : > "$WORK/log"
-  expect_log_has "the container was stopped by quayside where its engine could not pause it; starting it again"
+  expect_log_has "quayside stopped the container (status 1"
   expect_eq "finish file after the stop" "0" "$(cat "$UWORK/slot/corvo_finish_called" 2> /dev/null)"
 fi
 
