@@ -126,7 +126,11 @@ if [ "$(as_user podman info --format '{{.Host.CgroupsVersion}}' 2> /dev/null)" =
     > "$WORK/sim.out" 2> "$WORK/sim.err"
   expect_eq "exit status of the start after the stop" 0 "$?"
   cp "$UWORK/slot/stderr.txt" "$WORK/log" 2> /dev/null || : > "$WORK/log"
-  expect_log_has "quayside stopped the container (status 1"
+  # Started again when the stop ended it (137 or 143); a job that finished
+  # its work within the stop's grace period (a shell as the first process
+  # ignores SIGTERM) ended by itself and is not run again.
+  grep -qE "quayside stopped the container \(status 1(37|43)\); it starts again|container has exited with status 0; finishing" \
+    "$WORK/log" || fail "the start after the stop neither started the container again nor finished the job"
   expect_eq "finish file after the stop" "0" "$(cat "$UWORK/slot/corvo_finish_called" 2> /dev/null)"
 fi
 
