@@ -100,14 +100,15 @@ echo "the rootless job took $took s"
 
 # On cgroup v1 rootless Podman refuses every pause: a suspend stops the
 # container instead (said once, with Podman's words), keeps it and makes a
-# temporary exit; the next start starts it again and the job finishes.
+# temporary exit; the next start starts it again and the job finishes. The
+# job counts for a minute, long enough for the refusals under load.
 if [ "$(as_user podman info --format '{{.Host.CgroupsVersion}}' 2> /dev/null)" = v1 ]; then
   rm -rf "$UWORK/slot"
   : > "$UWORK/requests"
   chmod 644 "$UWORK/requests"
   container=corvo__sim.example.org__rootless-stop_0
   as_user timeout 240 "$CORVO_SIM" --quayside "$QUAYSIDE" --slot "$UWORK/slot" --wu rootless-stop \
-    --control-file "$UWORK/requests" "$UWORK/job" -- 20 > "$WORK/sim.out" 2> "$WORK/sim.err" &
+    --control-file "$UWORK/requests" "$UWORK/job" -- 60 > "$WORK/sim.out" 2> "$WORK/sim.err" &
   sim=$!
   wait_for "^up" 150 as_user podman ps --all --filter "name=^$container\$" --format '{{.Status}}'
   echo suspend >> "$UWORK/requests"
@@ -122,7 +123,7 @@ if [ "$(as_user podman info --format '{{.Host.CgroupsVersion}}' 2> /dev/null)" =
   esac
   grep -q '^stopped_by_quayside 1$' "$UWORK/slot/quayside_state" 2> /dev/null || fail "no mark of the stop in the slot"
   rm -f "$UWORK/slot/corvo_temporary_exit"
-  as_user timeout 240 "$CORVO_SIM" --quayside "$QUAYSIDE" --slot "$UWORK/slot" --wu rootless-stop "$UWORK/job" -- 20 \
+  as_user timeout 240 "$CORVO_SIM" --quayside "$QUAYSIDE" --slot "$UWORK/slot" --wu rootless-stop "$UWORK/job" -- 60 \
     > "$WORK/sim.out" 2> "$WORK/sim.err"
   expect_eq "exit status of the start after the stop" 0 "$?"
   cp "$UWORK/slot/stderr.txt" "$WORK/log" 2> /dev/null || : > "$WORK/log"
